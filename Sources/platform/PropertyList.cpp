@@ -1,0 +1,189 @@
+#include "PropertyList.h"
+
+#include <plist/plist.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <memory>
+
+namespace perch::plist {
+namespace {
+
+struct PlistFree {
+    void operator()(plist_t p) const { plist_free(p); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+std::optional<Value> fromNode(plist_t node, int depth) {
+    if (!node || depth > kMaxDepth)
+        return std::nullopt;
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        return Value(b != 0);
+    }
+    case PLIST_UINT: {
+        uint64_t u = 0;
+        plist_get_uint_val(node, &u);
+        return Value::integer(static_cast<std::int64_t>(u));
+    }
+    case PLIST_UID: {
+        uint64_t u = 0;
+        plist_get_uid_val(node, &u);
+        return Value::integer(static_cast<std::int64_t>(u));
+    }
+    case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(node, &d);
+        return Value::real(d);
+    }
+    case PLIST_DATE: {
+        int32_t sec = 0, usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        return Value::real(sec + usec / 1e6);
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+        char* s = nullptr;
+        if (plist_get_node_type(node) == PLIST_STRING)
+            plist_get_string_val(node, &s);
+        else
+            plist_get_key_val(node, &s);
+        std::string text = s ? s : "";
+        std::free(s);
+        return Value(std::move(text));
+    }
+    case PLIST_DATA: {
+        char* d = nullptr;
+        uint64_t len = 0;
+        plist_get_data_val(node, &d, &len);
+        Bytes bytes(reinterpret_cast<const std::uint8_t*>(d),
+                    reinterpret_cast<const std::uint8_t*>(d) + (d ? len : 0));
+        std::free(d);
+        return Value(std::move(bytes));
+    }
+    case PLIST_ARRAY: {
+        Array array;
+        const uint32_t n = plist_array_get_size(node);
+        array.reserve(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            auto item = fromNode(plist_array_get_item(node, i), depth + 1);
+            if (!item)
+                return std::nullopt;
+            array.push_back(std::move(*item));
+        }
+        return Value(std::move(array));
+    }
+    case PLIST_DICT: {
+        Dictionary dict;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        std::optional<Value> result;
+        for (;;) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, it, &key, &item);
+            if (!item) {
+                std::free(key);
+                result = Value(std::move(dict));
+                break;
+            }
+            auto value = fromNode(item, depth + 1);
+            std::string k = key ? key : "";
+            std::free(key);
+            if (!value)
+                break;
+            dict.emplace_back(std::move(k), std::move(*value));
+        }
+        std::free(it);
+        return result;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+plist_t toNode(const Value& value) {
+    switch (value.type()) {
+    case Value::Type::Boolean:
+        return plist_new_bool(*value.asBoolean());
+    case Value::Type::Integer:
+        return plist_new_uint(static_cast<uint64_t>(value.asInteger()->value));
+    case Value::Type::Real:
+        return plist_new_real(value.asReal()->value);
+    case Value::Type::String:
+        return plist_new_string(value.asString()->c_str());
+    case Value::Type::Data: {
+        const Bytes& d = *value.asData();
+        return plist_new_data(reinterpret_cast<const char*>(d.data()), d.size());
+    }
+    case Value::Type::Array: {
+        plist_t array = plist_new_array();
+        for (const Value& item : *value.asArray())
+            plist_array_append_item(array, toNode(item));
+        return array;
+    }
+    case Value::Type::Dictionary: {
+        plist_t dict = plist_new_dict();
+        for (const auto& [k, v] : *value.asDictionary())
+            plist_dict_set_item(dict, k.c_str(), toNode(v));
+        return dict;
+    }
+    case Value::Type::Null:
+        break;
+    }
+    // Property lists have no null; an empty string stands in.
+    return plist_new_string("");
+}
+
+} // namespace
+
+std::optional<Value> parse(const void* data, std::size_t size) {
+    if (!data || size == 0 || size > std::numeric_limits<uint32_t>::max())
+        return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_memory(static_cast<const char*>(data), static_cast<uint32_t>(size), &root);
+    PlistPtr owner(root);
+    return fromNode(root, 0);
+}
+
+std::optional<Value> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || static_cast<std::size_t>(size) > kMaxFileSize)
+        return std::nullopt;
+    in.seekg(0);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (!in.read(bytes.data(), size))
+        return std::nullopt;
+    return parse(bytes.data(), bytes.size());
+}
+
+std::string toXml(const Value& value) {
+    PlistPtr node(toNode(value));
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(node.get(), &xml, &length);
+    std::string out(xml ? xml : "", xml ? length : 0);
+    plist_to_xml_free(xml);
+    return out;
+}
+
+Bytes toBinary(const Value& value) {
+    PlistPtr node(toNode(value));
+    char* bin = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(node.get(), &bin, &length);
+    Bytes out(reinterpret_cast<const std::uint8_t*>(bin),
+              reinterpret_cast<const std::uint8_t*>(bin) + (bin ? length : 0));
+    plist_to_bin_free(bin);
+    return out;
+}
+
+} // namespace perch::plist
