@@ -114,6 +114,9 @@ public:
 private:
     friend class PerchAppCntlrTestAccess;
 
+    // The status icon's name for a connection status: "bex_osx_disable" for -1, else "bex_osx".
+    static QString statusIconName(std::int32_t connectStatus);
+
     // The controller's state, in declared order (mVersionPanel, the first, is public above:
     // the interface loader connects it).
     std::unique_ptr<QMenu> mStatusItemMenu;

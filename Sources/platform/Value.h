@@ -38,7 +38,11 @@ struct Real {
 // property-list reader, the typedstream codec and the settings reader.
 class Value {
 public:
+    // GCC takes scoped enumerators for shadows of the aliases above; they are not.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
     enum class Type { Null, Boolean, Integer, Real, String, Data, Array, Dictionary };
+#pragma GCC diagnostic pop
 
     Value() = default;
     Value(Null) {}

@@ -1,0 +1,18 @@
+#include "MainInterface.h"
+
+#include "Application.h"
+#include "PerchApp_AboutWindow.h"
+#include "PerchAppCntlr.h"
+
+void loadMainInterface(perch::Application& application) {
+    // Both live as long as the application object.
+    auto* controller = new PerchAppCntlr;
+    controller->setParent(&application);
+    if (!controller->init())
+        return;
+    auto* panel = new PerchApp_AboutWindow;
+    QObject::connect(&application, &QObject::destroyed, panel, &QObject::deleteLater);
+    controller->mVersionPanel = panel;
+    application.setDelegate(controller);
+    controller->awakeFromNib();
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace perch {
+class Application;
+}
+
+// Loads the agent's interface: creates the controller and the version panel, connects them, makes
+// the controller the application's delegate and wakes it.
+void loadMainInterface(perch::Application& application);

@@ -1,0 +1,117 @@
+// The button watcher: the start-up drain, the tick, the decision, the launch and the alert.
+#include "PerchAppCntlr.h"
+
+#include "Clock.h"
+#include "NamedImage.h"
+#include "PerchApp_Utility.h"
+#include "RunLoopMode.h"
+#include "StatusItem.h"
+#include "TextFormat.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <array>
+
+namespace {
+
+// Image names of the status icon: usable, and device cannot be used.
+const std::array<QString, 2> sAppIcon = {QStringLiteral("bex_osx"),
+                                         QStringLiteral("bex_osx_disable")};
+
+constexpr double kDrainSeconds = 3.0;
+constexpr int kDrainLastReading = 20;
+
+// The answer of the alert's default button.
+constexpr std::int32_t kAlertDefaultReturn = 1;
+constexpr std::int32_t kAlertNotMade = -2;
+
+} // namespace
+
+QString PerchAppCntlr::statusIconName(std::int32_t connectStatus) {
+    return sAppIcon[connectStatus == -1 ? 1 : 0];
+}
+
+void PerchAppCntlr::clearDeviceBtnStatus() {
+    const double start = perch::Clock::instance().secondsSince1970();
+    std::uint32_t btnStatus = 0;
+    std::uint32_t usbLocID = 0;
+    std::int32_t status = 0;
+    for (int reading = 0;; ++reading) {
+        status = PerchApp_Utility::dsButtonStatusCheck(&btnStatus, &usbLocID);
+        if (btnStatus == 0)
+            break;
+        if (perch::Clock::instance().secondsSince1970() - start > kDrainSeconds)
+            break;
+        if (reading == kDrainLastReading)
+            break;
+    }
+    mConnectErr = status;
+    mButtonStatus = 0;
+}
+
+void PerchAppCntlr::checkConnectStatus(QTimer*) {
+    // Ticks belong to the default mode: none acts while an alert or a wait for a reply runs.
+    if (!perch::RunLoopMode::isDefault())
+        return;
+    if (!isValidWatchingDeviceBtn())
+        return;
+    std::uint32_t btnStatus = 0;
+    std::uint32_t usbLocID = 0;
+    const std::int32_t status = PerchApp_Utility::dsButtonStatusCheck(&btnStatus, &usbLocID);
+    checkScannerAction(status, btnStatus);
+}
+
+void PerchAppCntlr::checkScannerAction(std::int32_t connectStatus, std::uint32_t btnStatus) {
+    if (connectStatus == mConnectErr && btnStatus == mButtonStatus)
+        return;
+    const std::int32_t previous = mConnectErr;
+    if (mOpenAppStatus)
+        transConnectInfo(static_cast<std::int16_t>(connectStatus), btnStatus, mOpenAppStatus);
+    else if (btnStatus != 0)
+        launchMainApp();
+    else if (mStartingAppPlugInScn && previous == -1 && connectStatus == 0)
+        launchMainApp();
+    mConnectErr = connectStatus;
+    mButtonStatus = btnStatus;
+    mStatusItem->setImage(perch::NamedImage::imageNamed(statusIconName(connectStatus)));
+}
+
+bool PerchAppCntlr::launchMainApp() {
+    if (mOpenAppStatus)
+        return true;
+    const QString path = PerchApp_Utility::getMainAppPath();
+    bool opened = false;
+    if (!path.isEmpty()) {
+        terminateTimer();
+        opened = perch::Workspace::shared().openApplication(path);
+        if (!opened)
+            runTimer();
+    }
+    if (!opened)
+        showAlert();
+    return opened;
+}
+
+std::int32_t PerchAppCntlr::showAlert() {
+    const QString appName =
+        stringByDeletingPathExtension(PerchApp_Utility::stringFromInfoDict(QStringLiteral("QMMainAppName")));
+    if (perch::Application* app = perch::Application::shared())
+        app->activateIgnoringOtherApps(true);
+    const perch::Bundle* own = perch::Bundle::main();
+    auto text = [own](const char* key) {
+        return own ? QString::fromStdString(own->localizedString(key)) : QString::fromLatin1(key);
+    };
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return kAlertNotMade;
+
+    QMessageBox alert(QMessageBox::Critical, text("Error"), text("Error"));
+    alert.setInformativeText(perch::formatWithString(text("Err_Message"), appName));
+    QPushButton* ok = alert.addButton(text("OK"), QMessageBox::AcceptRole);
+    alert.setDefaultButton(ok);
+    perch::RunLoopMode::ModalScope modal;
+    alert.exec();
+    return alert.clickedButton() == ok ? kAlertDefaultReturn : 0;
+}

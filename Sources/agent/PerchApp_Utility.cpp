@@ -1,0 +1,148 @@
+#include "PerchApp_Utility.h"
+
+#include "LoadableBundle.h"
+#include "ProcessManager.h"
+#include "Workspace.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+constexpr char kDataSourcesFolder[] = "/Library/Image Capture/TWAIN Data Sources/";
+constexpr char kDataSourcesFolderVariable[] = "PERCH_DATA_SOURCES_DIR";
+constexpr char kButtonStatusFunctionName[] = "GetZBButtonStatus";
+
+struct BundleIdentity {
+    std::optional<std::string> identifier;
+    std::optional<std::string> executable;
+};
+
+// True when a process carries identity's identifier from another program than identity's.
+bool isCopyFromElsewhere(const perch::ProcessManager::Information& process,
+                         const BundleIdentity& identity) {
+    if (!identity.executable)
+        return false;
+    if (process.executable == identity.executable)
+        return false;
+    return identity.identifier && process.bundleIdentifier == identity.identifier;
+}
+
+} // namespace
+
+QString stringByDeletingPathExtension(const QString& path) {
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot > slash + 1 ? path.left(dot) : path;
+}
+
+bool PerchApp_Utility::isAppLaunched() {
+    BundleIdentity mainApp;
+    if (const auto bundle = mainAppBundle()) {
+        mainApp.identifier = bundle->bundleIdentifier();
+        mainApp.executable = bundle->executablePath();
+    }
+    BundleIdentity agent;
+    if (const perch::Bundle* own = perch::Bundle::main()) {
+        agent.identifier = own->bundleIdentifier();
+        agent.executable = own->executablePath();
+    }
+    for (pid_t pid : perch::ProcessManager::processes()) {
+        const auto process = perch::ProcessManager::information(pid);
+        if (!process)
+            continue;
+        const bool mainAppMatches = isCopyFromElsewhere(*process, mainApp);
+        const bool agentMatches = isCopyFromElsewhere(*process, agent);
+        if (mainAppMatches || agentMatches)
+            return true;
+    }
+    return false;
+}
+
+QString PerchApp_Utility::dataSourcesFolder() {
+    const QString moved = qEnvironmentVariable(kDataSourcesFolderVariable);
+    if (moved.isEmpty())
+        return QString::fromLatin1(kDataSourcesFolder);
+    return moved.endsWith(QLatin1Char('/')) ? moved : moved + QLatin1Char('/');
+}
+
+PerchApp_Utility::ButtonStatusFunction PerchApp_Utility::dsBtnFunctionCheck() {
+    if (sDSBtnFunctionCheck)
+        return sDSBtnFunctionCheck;
+    const QString name = stringFromInfoDict(QStringLiteral("QMDataSourceName"));
+    const QString path = dataSourcesFolder() + name;
+    perch::LoadableBundle* bundle = perch::LoadableBundle::create(path.toStdString());
+    if (!bundle || !bundle->loadExecutable())
+        return sDSBtnFunctionCheck;
+    sDSBtnFunctionCheck =
+        reinterpret_cast<ButtonStatusFunction>(bundle->functionPointerForName(kButtonStatusFunctionName));
+    return sDSBtnFunctionCheck;
+}
+
+std::int32_t PerchApp_Utility::dsButtonStatusCheck(std::uint32_t* btnStatus,
+                                                   std::uint32_t* usbLocIDPtr) {
+    const ButtonStatusFunction function = dsBtnFunctionCheck();
+    if (!function || !btnStatus || !usbLocIDPtr)
+        return -1;
+    *btnStatus = 0;
+    *usbLocIDPtr = 0;
+    return function(btnStatus, usbLocIDPtr);
+}
+
+QString PerchApp_Utility::getMainAppPath() {
+    const perch::Bundle* own = perch::Bundle::main();
+    if (!own)
+        return {};
+    const QString ownPath = QString::fromStdString(own->bundlePath());
+    const QString wanted = stringByDeletingPathExtension(stringFromInfoDict(QStringLiteral("QMMainAppName")));
+    if (ownPath.isEmpty() || wanted.isEmpty())
+        return {};
+
+    QString current = ownPath;
+    for (;;) {
+        const QString last = current.section(QLatin1Char('/'), -1);
+        if (last.endsWith(QLatin1String(".app")) && last.size() > 4 && current != ownPath) {
+            if (const auto bundle = perch::Bundle::withPath(current.toStdString())) {
+                const auto executable = bundle->executablePath();
+                if (executable && QFileInfo(QString::fromStdString(*executable)).fileName() == wanted)
+                    return current;
+            }
+        }
+        const int slash = current.lastIndexOf(QLatin1Char('/'));
+        current = slash > 0 ? current.left(slash) : QString();
+        if (current.size() < 2)
+            return {};
+    }
+}
+
+std::optional<perch::Bundle> PerchApp_Utility::mainAppBundle() {
+    const QString path = getMainAppPath();
+    if (path.isEmpty())
+        return std::nullopt;
+    return perch::Bundle::withPath(path.toStdString());
+}
+
+const perch::Value* PerchApp_Utility::objectFromInfoDict(const QString& key) {
+    return objectFromInfoDict(key, perch::Bundle::main());
+}
+
+const perch::Value* PerchApp_Utility::objectFromInfoDict(const QString& key,
+                                                         const perch::Bundle* bundle) {
+    if (key.isEmpty() || !bundle)
+        return nullptr;
+    return bundle->objectForInfoDictionaryKey(key.toStdString());
+}
+
+QString PerchApp_Utility::stringFromInfoDict(const QString& key) {
+    const perch::Value* value = objectFromInfoDict(key);
+    return value && value->isString() ? QString::fromStdString(*value->asString()) : QString();
+}
+
+QString PerchApp_Utility::ownBundlePath() {
+    const perch::Bundle* own = perch::Bundle::main();
+    return own ? QString::fromStdString(own->bundlePath()) : QString();
+}
+
+void PerchApp_Utility::resetForTesting() {
+    sDSBtnFunctionCheck = nullptr;
+}

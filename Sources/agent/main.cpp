@@ -1,0 +1,10 @@
+#include "Application.h"
+#include "MainInterface.h"
+#include "PerchApp_Utility.h"
+
+int main(int argc, char** argv) {
+    // Another copy of the agent, or of the main application, runs from elsewhere: stand aside.
+    if (PerchApp_Utility::isAppLaunched())
+        return 0;
+    return perch::Application::run(argc, argv, loadMainInterface);
+}
