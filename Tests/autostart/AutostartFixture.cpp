@@ -1,0 +1,195 @@
+#include "AutostartFixture.h"
+
+#include "AutostartFolder.h"
+#include "FileURL.h"
+#include "LoginItemsAE.h"
+#include "PropertyList.h"
+#include "TestSupport.h"
+
+#include <QProcess>
+
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace perch::test {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// Every folder below dir made enterable and writable by its owner again, so it can be removed.
+void makeRemovable(const fs::path& dir) {
+    std::error_code ec;
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+        if (entry.is_directory(ec) && !entry.is_symlink(ec))
+            makeRemovable(entry.path());
+}
+
+std::optional<std::string> gSavedPath;
+
+} // namespace
+
+void AutostartTest::SetUp() {
+    gSavedPath = std::getenv("PATH");
+    fs::remove_all(folder());
+    fs::remove_all(scratch());
+    fs::create_directories(scratch());
+}
+
+void AutostartTest::TearDown() {
+    setenv("PATH", gSavedPath.value_or("/usr/bin:/bin").c_str(), 1);
+    unsetenv("XDG_CONFIG_DIRS");
+    for (const auto& dir : {folder(), scratch()}) {
+        std::error_code ec;
+        if (fs::is_directory(fs::symlink_status(dir, ec)))
+            makeRemovable(dir);
+        fs::remove_all(dir, ec);
+    }
+}
+
+fs::path AutostartTest::folder() {
+    return autostart::userFolder();
+}
+
+fs::path AutostartTest::scratch() {
+    return fs::path(homeDir().toStdString()) / "scratch";
+}
+
+void AutostartTest::writeFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::string AutostartTest::readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void AutostartTest::writeEntry(const std::string& fileName, const std::string& exec,
+                               const std::string& extraLines) {
+    writeFile(folder() / fileName, "[Desktop Entry]\nType=Application\nName=" + fileName +
+                                       "\nExec=" + exec + "\n" + extraLines);
+}
+
+fs::path AutostartTest::started() {
+    return scratch() / "started";
+}
+
+fs::path AutostartTest::makeProgram(const fs::path& path) {
+    writeFile(path, "#!/bin/sh\nprintf '%s\\n' \"$0\" > '" + started().string() + "'\n");
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    return path;
+}
+
+fs::path AutostartTest::makeBundle(const fs::path& parent, const std::string& name,
+                                   const std::string& identifier, const std::string& executable) {
+    const fs::path bundle = parent / (name + ".app");
+    Dictionary info{{"CFBundleIdentifier", identifier},
+                    {"CFBundleName", name},
+                    {"CFBundleExecutable", executable}};
+    writeFile(bundle / "Contents/Info.plist", plist::toXml(Value(std::move(info))));
+    makeProgram(bundle / "Contents/MacOS" / executable);
+    return bundle;
+}
+
+std::vector<std::string> AutostartTest::fileNames() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder(), ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Array AutostartTest::copyItems() {
+    std::optional<Array> items;
+    EXPECT_EQ(LIAECopyLoginItems(items), kLIAENoErr);
+    EXPECT_TRUE(items.has_value());
+    return items.value_or(Array{});
+}
+
+std::vector<std::optional<std::string>> AutostartTest::itemURLs() {
+    std::vector<std::optional<std::string>> urls;
+    for (const Value& item : copyItems()) {
+        const Value* url = item.find("URL");
+        urls.push_back(url && url->isString() ? std::optional(*url->asString()) : std::nullopt);
+    }
+    return urls;
+}
+
+std::string AutostartTest::bundleURL(const fs::path& bundle) {
+    return fileURLString(bundle.string()).value_or("(no URL)") + "/";
+}
+
+std::string AutostartTest::fileURL(const fs::path& path) {
+    return fileURLString(path.string()).value_or("(no URL)");
+}
+
+ProbeResult runProbe(const std::vector<std::string>& arguments, const ProbeOptions& options) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(options.configHome.string()));
+    process.setProcessEnvironment(environment);
+    const bool dropToNobody = options.unprivileged && geteuid() == 0;
+    const auto limit = options.fileSizeLimit;
+    process.setChildProcessModifier([dropToNobody, limit] {
+        if (limit) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit fileSize{*limit, *limit};
+            if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+                _exit(125);
+        }
+        if (dropToNobody &&
+            (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+             setresuid(kNobody, kNobody, kNobody) != 0))
+            _exit(125);
+    });
+    QStringList args;
+    for (const auto& argument : arguments)
+        args << QString::fromStdString(argument);
+    process.start(QStringLiteral(AUTOSTART_PROBE), args);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return {};
+    std::istringstream out(process.readAllStandardOutput().toStdString());
+    ProbeResult result;
+    out >> result.status;
+    if (arguments.front() == "copy")
+        out >> result.count;
+    result.ran = !out.fail();
+    return result;
+}
+
+OpenScratch::OpenScratch() {
+    std::string name = (fs::temp_directory_path() / "perch-autostart-XXXXXX").string();
+    if (mkdtemp(name.data())) {
+        mPath = name;
+        fs::permissions(mPath, fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
+    }
+}
+
+OpenScratch::~OpenScratch() {
+    if (mPath.empty())
+        return;
+    makeRemovable(mPath);
+    std::error_code ec;
+    fs::remove_all(mPath, ec);
+}
+
+} // namespace perch::test

@@ -1,0 +1,95 @@
+#include "AutostartFixture.h"
+#include "LoginItemsAE.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace perch::test {
+namespace {
+
+class LoginItemsRemove : public AutostartTest {};
+
+TEST_F(LoginItemsRemove, DeletesExactlyTheEntryAtThePosition) {
+    writeEntry("a.desktop", "/opt/a");
+    writeEntry("b.desktop", "/opt/b");
+    writeEntry("c.desktop", "/opt/c", "X-Perch-Login-Order=1\n");
+    writeFile(folder() / "notes.txt", "kept");
+    const std::string contentOfA = readFile(folder() / "a.desktop");
+
+    EXPECT_EQ(LIAERemove(1), kLIAENoErr);
+    EXPECT_EQ(fileNames(), (std::vector<std::string>{"a.desktop", "c.desktop", "notes.txt"}));
+    EXPECT_EQ(itemURLs(),
+              (std::vector<std::optional<std::string>>{"file:///opt/a", "file:///opt/c"}));
+    EXPECT_EQ(readFile(folder() / "a.desktop"), contentOfA);
+
+    EXPECT_EQ(LIAERemove(1), kLIAENoErr);
+    EXPECT_EQ(LIAERemove(0), kLIAENoErr);
+    EXPECT_EQ(fileNames(), (std::vector<std::string>{"notes.txt"}));
+}
+
+TEST_F(LoginItemsRemove, RefusesPositionsOutsideTheList) {
+    EXPECT_EQ(LIAERemove(0), kLIAEParamErr);
+    writeEntry("a.desktop", "/opt/a");
+    writeEntry("b.desktop", "/opt/b");
+    for (const std::int32_t index : {-1, 2, INT_MAX, INT_MIN})
+        EXPECT_EQ(LIAERemove(index), kLIAEParamErr) << index;
+    EXPECT_EQ(fileNames(), (std::vector<std::string>{"a.desktop", "b.desktop"}));
+}
+
+TEST_F(LoginItemsRemove, RemovesBadEntriesByPositionToo) {
+    writeFile(folder() / "a-broken.desktop", "not a key file");
+    writeEntry("b.desktop", "/opt/b");
+    EXPECT_EQ(LIAERemove(0), kLIAENoErr);
+    EXPECT_EQ(fileNames(), (std::vector<std::string>{"b.desktop"}));
+}
+
+TEST_F(LoginItemsRemove, UnlinksALinkAndNeverItsTarget) {
+    const fs::path outside = scratch() / "outside.desktop";
+    const std::string text = "[Desktop Entry]\nType=Application\nName=o\nExec=/opt/outside\n";
+    writeFile(outside, text);
+    writeEntry("b-real.desktop", "/opt/real");
+    fs::create_symlink(outside, folder() / "a-out.desktop");
+    fs::create_symlink("b-real.desktop", folder() / "c-alias.desktop");
+
+    EXPECT_EQ(LIAERemove(0), kLIAENoErr);
+    EXPECT_EQ(readFile(outside), text);
+    EXPECT_EQ(LIAERemove(1), kLIAENoErr);
+    EXPECT_EQ(fileNames(), (std::vector<std::string>{"b-real.desktop"}));
+    EXPECT_EQ(itemURLs(), (std::vector<std::optional<std::string>>{"file:///opt/real"}));
+}
+
+TEST_F(LoginItemsRemove, LeavesTheSystemFoldersAlone) {
+    const fs::path system = scratch() / "xdg";
+    writeFile(system / "autostart/system.desktop",
+              "[Desktop Entry]\nType=Application\nName=s\nExec=/opt/system\n");
+    setenv("XDG_CONFIG_DIRS", system.c_str(), 1);
+    writeEntry("user.desktop", "/opt/user");
+
+    EXPECT_EQ(itemURLs(), (std::vector<std::optional<std::string>>{"file:///opt/user"}));
+    EXPECT_EQ(LIAERemove(0), kLIAENoErr);
+    EXPECT_EQ(LIAERemove(0), kLIAEParamErr);
+    EXPECT_TRUE(fs::is_regular_file(system / "autostart/system.desktop"));
+}
+
+TEST(LoginItemsRemoveProbe, FailsInAReadOnlyFolder) {
+    const OpenScratch open;
+    ASSERT_FALSE(open.path().empty());
+    const fs::path autostartFolder = open.path() / "autostart";
+    fs::create_directories(autostartFolder);
+    std::ofstream(autostartFolder / "a.desktop") << "[Desktop Entry]\nExec=/opt/a\n";
+    fs::permissions(autostartFolder, fs::perms::owner_read | fs::perms::owner_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+
+    const ProbeResult result = runProbe({"remove", "0"}, {open.path(), true, std::nullopt});
+    ASSERT_TRUE(result.ran);
+    EXPECT_EQ(result.status, kLIAEIOErr);
+    EXPECT_TRUE(fs::is_regular_file(autostartFolder / "a.desktop"));
+}
+
+} // namespace
+} // namespace perch::test
