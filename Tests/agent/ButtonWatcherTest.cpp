@@ -1,0 +1,288 @@
+#include "AgentFixture.h"
+
+#include "Clock.h"
+#include "NamedImage.h"
+
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using perch::Value;
+using perch::test::AlertCloser;
+using perch::test::setScanner;
+
+// A clock that moves on by step seconds each time it is read, and counts the reads.
+class SteppingClock final : public perch::Clock {
+public:
+    explicit SteppingClock(double step) : mStep(step) {}
+    double secondsSince1970() const override {
+        ++mReads;
+        return 1000.0 + mStep * (mReads - 1);
+    }
+    int reads() const { return mReads; }
+
+private:
+    double mStep;
+    mutable int mReads = 0;
+};
+
+TEST_F(AgentTest, StartUpDrain) {
+    struct Case {
+        const char* name;
+        bool scannerPresent;
+        std::int32_t connection;
+        std::uint32_t button;
+        double clockStep;
+        int expectedReadings;
+        std::int32_t expectedConnectErr;
+    };
+    const Case cases[] = {
+        {"data source missing", false, 0, 0, 0.0, 1, -1},
+        {"no press", true, 0, 0, 0.0, 1, 0},
+        {"press held, time stands still: 21 readings", true, 7, 1, 0.0, 21, 7},
+        {"press held, a second per reading: past 3 s after the 4th", true, 0, 3, 1.0, 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        perch::test::useDataSources(c.scannerPresent ? QStringLiteral(PERCH_DATA_SOURCES)
+                                                     : tree.root() + "/no-sources");
+        setScanner(c.connection, c.button);
+        SteppingClock clock(c.clockStep);
+        perch::Clock::setInstance(&clock);
+        PerchAppCntlr controller;
+        Access::setButtonStatus(controller, 9);
+        controller.clearDeviceBtnStatus();
+        perch::Clock::setInstance(nullptr);
+        // The clock is read at the start and after every reading that still reports a press.
+        const int readings = c.button == 0 || !c.scannerPresent ? clock.reads() : clock.reads() - 1;
+        EXPECT_EQ(readings, c.expectedReadings);
+        EXPECT_EQ(controller.connectErr(), c.expectedConnectErr);
+        EXPECT_EQ(controller.buttonStatus(), 0u);
+    }
+}
+
+struct DecisionCase {
+    const char* name;
+    bool mainAppRunning;
+    bool startOnPlugIn;
+    std::int32_t fromConnect;
+    std::uint32_t fromButton;
+    std::int32_t toConnect;
+    std::uint32_t toButton;
+    bool launches;
+};
+
+const DecisionCase kDecisionCases[] = {
+    {"press with the main application not running", false, false, 0, 0, 0, 1, true},
+    {"connection change while a press is reported", false, false, 0, 1, 3, 1, true},
+    {"press while the main application runs is forwarded", true, false, 0, 0, 0, 1, false},
+    {"plug-in rule: -1 to 0 with start on plug-in", false, true, -1, 0, 0, 0, true},
+    {"-1 to 0 without start on plug-in", false, false, -1, 0, 0, 0, false},
+    {"-1 to 3 needs exactly 0", false, true, -1, 0, 3, 0, false},
+    {"0 to 5", false, true, 0, 0, 5, 0, false},
+    {"5 to 0", false, true, 5, 0, 0, 0, false},
+    {"to -1", false, true, 0, 0, -1, 0, false},
+    {"release", false, false, 0, 2, 0, 0, false},
+};
+
+TEST_F(AgentTest, DecisionOnEachChange) {
+    setScanner(0, 0);
+    for (const DecisionCase& c : kDecisionCases) {
+        SCOPED_TRACE(c.name);
+        auto controller = startController();
+        Access::setOpenAppStatus(*controller, c.mainAppRunning);
+        Access::setStartingAppPlugInScn(*controller, c.startOnPlugIn);
+        Access::setConnectErr(*controller, c.fromConnect);
+        Access::setButtonStatus(*controller, c.fromButton);
+        const auto startsBefore = log.startedPids().size();
+
+        controller->checkScannerAction(c.toConnect, c.toButton);
+
+        EXPECT_EQ(controller->isPolling(), !c.launches);
+        if (c.launches)
+            EXPECT_TRUE(log.waitForStarts(static_cast<int>(startsBefore) + 1));
+        else
+            EXPECT_EQ(log.startedPids().size(), startsBefore);
+        EXPECT_EQ(controller->connectErr(), c.toConnect);
+        EXPECT_EQ(controller->buttonStatus(), c.toButton);
+        EXPECT_EQ(controller->statusItem()->imageName(),
+                  c.toConnect == -1 ? "bex_osx_disable" : "bex_osx");
+        // The launched main application's end must not reach the next row's controller.
+        controller.reset();
+        log.endAll();
+        QTest::qWait(50);
+    }
+}
+
+TEST_F(AgentTest, UnchangedReadingDoesNothingNotEvenTheIcon) {
+    auto controller = startController();
+    Access::setConnectErr(*controller, 0);
+    Access::setButtonStatus(*controller, 1);
+    controller->statusItem()->setImage(std::nullopt);
+    controller->checkScannerAction(0, 1);
+    EXPECT_EQ(controller->statusItem()->imageName(), "");
+    EXPECT_TRUE(log.startedPids().empty());
+}
+
+TEST_F(AgentTest, TickReadsTheDeviceAndActs) {
+    setScanner(0, 0);
+    auto controller = startController();
+    EXPECT_EQ(controller->connectErr(), 0);
+    setScanner(0, 4);
+    ASSERT_TRUE(log.waitForStarts(1));
+    EXPECT_EQ(controller->buttonStatus(), 4u);
+    EXPECT_FALSE(controller->isPolling());
+}
+
+TEST_F(AgentTest, DataSourceInstalledLaterIsFoundAtTheNextTick) {
+    perch::test::useDataSources(tree.root() + "/sources");
+    setScanner(0, 0);
+    auto controller = startController();
+    EXPECT_EQ(controller->connectErr(), -1);
+    EXPECT_EQ(controller->statusItem()->imageName(), "bex_osx_disable");
+
+    tree.makeBundle("sources/PerchSimulator.ds",
+                    perch::test::BundleTree::builtInfo(PERCH_SIMULATOR_DS),
+                    PERCH_SIMULATOR_DS "/Contents/MacOS/PerchSimulator");
+    ASSERT_TRUE(perch::test::waitFor([&] { return controller->connectErr() == 0; }));
+    EXPECT_EQ(controller->statusItem()->imageName(), "bex_osx");
+}
+
+TEST_F(AgentTest, DataSourceWithoutTheFunctionReadsAsUnusable) {
+    // A real shared object that exports no GetZBButtonStatus: the maths library.
+    tree.makeBundle("sources/PerchSimulator.ds",
+                    Value(perch::Dictionary{{"CFBundleExecutable", Value("Broken")}}),
+                    QStringLiteral("/lib/x86_64-linux-gnu/libm.so.6"));
+    perch::test::useDataSources(tree.root() + "/sources");
+    std::uint32_t button = 5, location = 6;
+    EXPECT_EQ(PerchApp_Utility::dsBtnFunctionCheck(), nullptr);
+    EXPECT_EQ(PerchApp_Utility::dsButtonStatusCheck(&button, &location), -1);
+    EXPECT_EQ(button, 5u);
+    EXPECT_EQ(location, 6u);
+}
+
+TEST_F(AgentTest, LaunchOutcomes) {
+    auto controller = startController();
+    {
+        SCOPED_TRACE("already marked running");
+        Access::setOpenAppStatus(*controller, true);
+        EXPECT_TRUE(controller->launchMainApp());
+        EXPECT_TRUE(controller->isPolling());
+        Access::setOpenAppStatus(*controller, false);
+    }
+    {
+        SCOPED_TRACE("opened");
+        AlertCloser alerts;
+        EXPECT_TRUE(controller->launchMainApp());
+        EXPECT_FALSE(controller->isPolling());
+        EXPECT_TRUE(log.waitForStarts(1));
+        EXPECT_EQ(alerts.count(), 0);
+        log.endAll();
+        controller->runTimer();
+    }
+    {
+        SCOPED_TRACE("the program cannot be started: polling back on, alert");
+        // A program file that may not be run (a fresh file: the staged one shares the build's).
+        const QString program = tree.mainAppPath() + "/Contents/MacOS/PerchScan";
+        QFile::remove(program);
+        QFile file(program);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        file.close();
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner);
+        AlertCloser alerts;
+        EXPECT_FALSE(controller->launchMainApp());
+        EXPECT_TRUE(controller->isPolling());
+        EXPECT_EQ(alerts.count(), 1);
+    }
+}
+
+TEST_F(AgentTest, LaunchWithoutMainApplicationShowsTheAlertAndLeavesPollingAlone) {
+    perch::test::BundleTree alone;
+    alone.makeMain(alone.makeAgent("Loose/PerchAgent.app"));
+    auto controller = startController();
+    controller->terminateTimer();
+    AlertCloser alerts;
+    EXPECT_FALSE(controller->launchMainApp());
+    EXPECT_FALSE(controller->isPolling());
+    ASSERT_EQ(alerts.count(), 1);
+    EXPECT_EQ(alerts.texts().front(), "Error");
+    EXPECT_EQ(alerts.informativeTexts().front(),
+              "PerchScan cannot be started. Reinstall it and try again.");
+}
+
+TEST_F(AgentTest, FailedLaunchIsNotRetriedForTheSameReading) {
+    perch::test::BundleTree alone;
+    alone.makeMain(alone.makeAgent("Loose/PerchAgent.app"));
+    setScanner(0, 0);
+    auto controller = startController();
+    AlertCloser alerts;
+    setScanner(0, 1);
+    ASSERT_TRUE(perch::test::waitFor([&] { return controller->buttonStatus() == 1; }));
+    QTest::qWait(1200);
+    EXPECT_EQ(alerts.count(), 1);
+    setScanner(0, 2);
+    EXPECT_TRUE(perch::test::waitFor([&] { return alerts.count() == 2; }));
+}
+
+TEST_F(AgentTest, NoTickActsWhileTheAlertIsUp) {
+    perch::test::BundleTree alone;
+    alone.makeMain(alone.makeAgent("Loose/PerchAgent.app"));
+    setScanner(0, 0);
+    auto controller = startController();
+    int alertsWhileShown = -1;
+    AlertCloser* closer = nullptr;
+    AlertCloser alerts([&] {
+        setScanner(0, 2);
+        QTest::qWait(1500); // three ticks' worth, inside the alert's modal loop
+        alertsWhileShown = closer->count();
+    });
+    closer = &alerts;
+    setScanner(0, 1);
+    ASSERT_TRUE(perch::test::waitFor([&] { return alertsWhileShown != -1; }));
+    EXPECT_EQ(alertsWhileShown, 1);
+}
+
+TEST_F(AgentTest, AlertTextTakesTheNameAsTextAndFallsBackToKeys) {
+    struct Case {
+        const char* name;
+        perch::Dictionary overrides;
+        bool withStrings;
+        QString informative;
+        QString title;
+    };
+    const Case cases[] = {
+        {"format characters in the name stay text", {{"QMMainAppName", Value("A%s%n%x.app")}}, true,
+         "A%s%n%x cannot be started. Reinstall it and try again.", "Error"},
+        {"no string table: the keys", {}, false, "Err_Message", "Error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        perch::test::BundleTree other;
+        const QString agent = other.makeAgent("Loose/PerchAgent.app", c.overrides);
+        if (!c.withStrings)
+            QFile::remove(agent + "/Contents/Resources/en.lproj/Localizable.strings");
+        other.makeMain(agent);
+        PerchAppCntlr controller;
+        AlertCloser alerts;
+        EXPECT_EQ(controller.showAlert(), 1);
+        ASSERT_EQ(alerts.count(), 1);
+        EXPECT_EQ(alerts.informativeTexts().front(), c.informative);
+        EXPECT_EQ(alerts.texts().front(), c.title);
+    }
+}
+
+TEST(StatusIconTest, BothIconsLoadFromTheAgentsResources) {
+    perch::test::BundleTree tree;
+    tree.makeMain(tree.makeAgent("PerchAgent.app"));
+    for (const char* name : {"bex_osx", "bex_osx_disable"}) {
+        SCOPED_TRACE(name);
+        const auto image = perch::NamedImage::imageNamed(name);
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->size, QSize(16, 16));
+        EXPECT_FALSE(image->icon.pixmap(22, 22).toImage().isNull());
+    }
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+#include "AgentFixture.h"
+
+#include "FakeLogind.h"
+#include "Workspace.h"
+
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+using perch::Notification;
+using perch::test::setScanner;
+using perch::Workspace;
+
+TEST_F(AgentTest, StartUpState) {
+    setScanner(0, 0);
+    auto controller = startController();
+    EXPECT_FALSE(controller->openAppStatus());
+    EXPECT_EQ(controller->connectErr(), 0);
+    EXPECT_EQ(controller->buttonStatus(), 0u);
+    EXPECT_EQ(controller->scanModeNum(), 0);
+    EXPECT_TRUE(controller->isPolling());
+    EXPECT_TRUE(controller->watchingFlag());
+    EXPECT_TRUE(controller->showIcnLogInPC());
+    EXPECT_FALSE(controller->startingAppPlugInScn());
+    EXPECT_FALSE(controller->modalFlag());
+    EXPECT_EQ(controller->appState(), 0u);
+    EXPECT_EQ(controller->statusItem()->imageName(), "bex_osx");
+    EXPECT_EQ(controller->statusItem()->toolTip(), "Perch Simulated Scanner");
+    EXPECT_TRUE(controller->statusItem()->highlightMode());
+    EXPECT_EQ(controller->statusItem()->menu(), controller->statusItemMenu());
+    ASSERT_TRUE(controller->targetAppAed().has_value());
+    EXPECT_EQ(controller->targetAppAed()->data, perch::Bytes(std::string_view("org.perch.PerchScan").begin(),
+                                                             std::string_view("org.perch.PerchScan").end()));
+}
+
+TEST_F(AgentTest, StartUpWithoutDataSourceOrDriverName) {
+    perch::test::BundleTree other;
+    other.makeMain(other.makeAgent("PerchAgent.app", {{"QMTwainDriverName", perch::Value(perch::Null{})}}));
+    perch::test::useDataSources(tree.root() + "/none");
+    auto controller = startController();
+    EXPECT_EQ(controller->connectErr(), -1);
+    EXPECT_EQ(controller->statusItem()->imageName(), "bex_osx_disable");
+    EXPECT_EQ(controller->statusItem()->toolTip(), "");
+    EXPECT_FALSE(controller->targetAppAed().has_value());
+}
+
+TEST_F(AgentTest, MainApplicationRunningAtStartIsMarkedAndItsEndSeen) {
+    perch::test::startBundleProgram(tree.mainAppPath());
+    ASSERT_TRUE(log.waitForStarts(1));
+    auto controller = startController();
+    EXPECT_TRUE(controller->openAppStatus());
+    log.endAll();
+    EXPECT_TRUE(perch::test::waitFor([&] { return !controller->openAppStatus(); }));
+    EXPECT_FALSE(app.isTerminating()); // the show-icon flag is on
+}
+
+TEST_F(AgentTest, EndOfApplications) {
+    struct Case {
+        const char* name;
+        std::optional<QVariantMap> userInfo;
+        bool showIcon;
+        bool clears;
+        bool terminates;
+    };
+    const QString mainApp = tree.mainAppPath();
+    const Case cases[] = {
+        {"no user information", std::nullopt, true, false, false},
+        {"no application path", QVariantMap{}, true, false, false},
+        {"another application", QVariantMap{{Workspace::kApplicationPath, "/Applications/Other.app"}},
+         false, false, false},
+        {"main application, show icon on", QVariantMap{{Workspace::kApplicationPath, mainApp}}, true,
+         true, false},
+        {"main application, show icon off", QVariantMap{{Workspace::kApplicationPath, mainApp}},
+         false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        perch::Application application;
+        auto controller = startController();
+        Access::setOpenAppStatus(*controller, true);
+        Access::setScanModeNum(*controller, 4);
+        Access::setButtonStatus(*controller, 2);
+        Access::setConnectErr(*controller, 3);
+        Access::setShowIcnLogInPC(*controller, c.showIcon);
+
+        controller->didTerminateApp(Notification{c.userInfo});
+
+        EXPECT_EQ(controller->openAppStatus(), !c.clears);
+        EXPECT_EQ(controller->scanModeNum(), c.clears ? 0 : 4);
+        EXPECT_EQ(controller->buttonStatus(), c.clears ? 0u : 2u);
+        EXPECT_EQ(controller->connectErr(), 3);
+        EXPECT_EQ(application.isTerminating(), c.terminates);
+        EXPECT_TRUE(controller->isPolling());
+    }
+}
+
+TEST_F(AgentTest, MainApplicationEndingBeforeItsStatusQueryResumesPolling) {
+    setScanner(0, 0);
+    auto controller = startController();
+    setScanner(0, 1);
+    ASSERT_TRUE(log.waitForStarts(1));
+    ASSERT_FALSE(controller->isPolling()); // launch pending
+    log.endAll();
+    EXPECT_TRUE(perch::test::waitFor([&] { return controller->isPolling(); }));
+    EXPECT_FALSE(controller->openAppStatus());
+    // The press the scanner still reports counts as a change again.
+    EXPECT_TRUE(log.waitForStarts(2));
+}
+
+TEST_F(AgentTest, SleepWakeAndPowerOffFromLogind) {
+    perch::test::FakeLogind logind;
+    ASSERT_TRUE(logind.isActive()) << logind.errorMessage().toStdString();
+    setScanner(0, 0);
+    auto controller = startController();
+
+    logind.emitPrepareForSleep(true);
+    ASSERT_TRUE(perch::test::waitFor([&] { return !controller->isPolling(); }));
+    logind.emitPrepareForSleep(false);
+    ASSERT_TRUE(perch::test::waitFor([&] { return controller->isPolling(); }));
+
+    // A launch is pending: sleep and wake switch polling off and on all the same.
+    setScanner(0, 1);
+    ASSERT_TRUE(log.waitForStarts(1));
+    ASSERT_FALSE(controller->isPolling());
+    logind.emitPrepareForSleep(true);
+    QTest::qWait(200);
+    EXPECT_FALSE(controller->isPolling());
+    logind.emitPrepareForSleep(false);
+    EXPECT_TRUE(perch::test::waitFor([&] { return controller->isPolling(); }));
+
+    logind.emitPrepareForShutdown(true);
+    EXPECT_TRUE(perch::test::waitFor([&] { return app.isTerminating(); }));
+}
+
+TEST_F(AgentTest, TimerSwitching) {
+    auto controller = startController();
+    ASSERT_TRUE(controller->isPolling());
+    const QTimer* timer = Access::timer(*controller);
+    controller->runTimer();
+    EXPECT_EQ(Access::timer(*controller), timer);
+    controller->terminateTimer();
+    EXPECT_FALSE(controller->isPolling());
+    controller->terminateTimer();
+    EXPECT_FALSE(controller->isPolling());
+}
+
+TEST_F(AgentTest, WatchingSwitch) {
+    struct Case {
+        bool mainAppRunning;
+        bool flag;
+        bool watching;
+    };
+    const Case cases[] = {{false, false, true}, {false, true, true}, {true, false, false},
+                          {true, true, true}};
+    auto controller = startController();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "running " << c.mainAppRunning << " flag " << c.flag);
+        Access::setOpenAppStatus(*controller, c.mainAppRunning);
+        controller->setIsValidWatchingDeviceBtn(c.flag);
+        EXPECT_EQ(controller->isValidWatchingDeviceBtn(), c.watching);
+    }
+}
+
+TEST_F(AgentTest, TicksReadNothingWhileWatchingIsOff) {
+    setScanner(0, 0);
+    auto controller = startController();
+    Access::setOpenAppStatus(*controller, true);
+    controller->setIsValidWatchingDeviceBtn(false);
+    setScanner(5, 3);
+    QTest::qWait(1200);
+    EXPECT_EQ(controller->connectErr(), 0);
+    EXPECT_EQ(controller->buttonStatus(), 0u);
+    // The main application's end makes the device read again, the flag still off.
+    controller->didTerminateApp(Notification{QVariantMap{{Workspace::kApplicationPath, tree.mainAppPath()}}});
+    EXPECT_FALSE(controller->watchingFlag());
+    EXPECT_TRUE(perch::test::waitFor([&] { return controller->connectErr() == 5; }));
+}
+
+TEST_F(AgentTest, QuitSequence) {
+    perch::test::FakeLogind logind;
+    auto controller = startController();
+    app.setDelegate(controller.get());
+    app.terminate();
+    EXPECT_TRUE(app.isTerminating());
+    EXPECT_FALSE(controller->isPolling());
+    EXPECT_EQ(controller->statusItemMenu(), nullptr);
+    EXPECT_FALSE(controller->targetAppAed().has_value());
+    // The notifications are gone: a wake no longer starts polling.
+    logind.emitPrepareForSleep(false);
+    QTest::qWait(200);
+    EXPECT_FALSE(controller->isPolling());
+}
+
+} // namespace

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "PerchAppCntlr.h"
+
+// Sets controller fields that tests need in a given state before they act.
+class PerchAppCntlrTestAccess {
+public:
+    static void setOpenAppStatus(PerchAppCntlr& c, bool v) { c.mOpenAppStatus = v; }
+    static void setConnectErr(PerchAppCntlr& c, std::int32_t v) { c.mConnectErr = v; }
+    static void setButtonStatus(PerchAppCntlr& c, std::uint32_t v) { c.mButtonStatus = v; }
+    static void setScanModeNum(PerchAppCntlr& c, std::int32_t v) { c.mScanModeNum = v; }
+    static void setStartingAppPlugInScn(PerchAppCntlr& c, bool v) { c.mStartingAppPlugInScn = v; }
+    static const QTimer* timer(const PerchAppCntlr& c) { return c.mConnectStatusTimer.get(); }
+    static void setShowIcnLogInPC(PerchAppCntlr& c, bool v) { c.mShowIcnLogInPC = v; }
+};

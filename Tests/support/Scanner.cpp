@@ -1,0 +1,26 @@
+#include "Scanner.h"
+
+#include "PerchApp_Utility.h"
+#include "SimulatorState.h"
+
+#include <QFile>
+
+#include <cstdlib>
+
+namespace perch::test {
+
+void setScanner(std::int32_t connection, std::uint32_t button) {
+    std::string error;
+    perch::sim::writeStateFile(perch::sim::stateFilePath(), {connection, button}, error);
+}
+
+void unplugScanner() {
+    QFile::remove(QString::fromStdString(perch::sim::stateFilePath()));
+}
+
+void useDataSources(const QString& folder) {
+    setenv("PERCH_DATA_SOURCES_DIR", folder.toLocal8Bit().constData(), 1);
+    PerchApp_Utility::resetForTesting();
+}
+
+} // namespace perch::test
