@@ -4,6 +4,15 @@
 
 namespace perch {
 
+std::string fourCharCodeText(FourCharCode code) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const auto c = static_cast<char>((code >> shift) & 0xff);
+        text += (c >= 0x20 && c < 0x7f) ? c : '?';
+    }
+    return text;
+}
+
 AEDesc AEDesc::withInt16(std::int16_t v) {
     AEDesc desc{ae::kTypeSInt16, Bytes(sizeof v)};
     std::memcpy(desc.data.data(), &v, sizeof v);

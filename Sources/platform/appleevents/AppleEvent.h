@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -24,6 +25,9 @@ constexpr FourCharCode fourCharCode(const char (&code)[5]) {
            static_cast<FourCharCode>(static_cast<unsigned char>(code[3]));
 }
 
+// The four characters of code, for messages; a byte outside printable ASCII shows as '?'.
+std::string fourCharCodeText(FourCharCode code);
+
 // The codes of the link, both directions.
 namespace ae {
 inline constexpr AEEventClass kClassPerch = fourCharCode("thZB");
@@ -38,6 +42,8 @@ inline constexpr AEEventID kScan = fourCharCode("Scan");
 inline constexpr AEEventID kQuitApplication = fourCharCode("quit");
 inline constexpr AEEventID kCheckStatus = fourCharCode("CkSt");
 inline constexpr AEEventID kWatchSwitch = fourCharCode("Timr");
+// The identifier of reply events.
+inline constexpr AEEventID kAnswer = fourCharCode("ansr");
 
 inline constexpr AEKeyword kParam = fourCharCode("Parm");
 inline constexpr AEKeyword kButtonStatus = fourCharCode("PmSt");
@@ -55,6 +61,16 @@ inline constexpr std::int32_t kAEQueueReply = 0x2;
 inline constexpr std::int32_t kAEWaitReply = 0x3;
 inline constexpr std::int32_t kAECanInteract = 0x20;
 inline constexpr long kAEDefaultTimeout = -1;
+
+// Results of sending an event.
+inline constexpr std::int32_t kNoErr = 0;
+inline constexpr std::int32_t kParamErr = -50;           // bad address or oversized event
+inline constexpr std::int32_t kProcNotFound = -600;      // nobody owns the address
+inline constexpr std::int32_t kConnectionInvalid = -609; // the bus connection failed
+inline constexpr std::int32_t kErrAECorruptData = -1702; // the reply could not be read
+inline constexpr std::int32_t kErrAEEventNotHandled = -1708;
+inline constexpr std::int32_t kErrAETimeout = -1712;
+inline constexpr std::int32_t kErrAEEventFailed = -10000; // any other error reply
 } // namespace ae
 
 // A descriptor: a type code and the bytes of its value. Integers are in host byte order.

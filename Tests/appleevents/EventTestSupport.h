@@ -1,0 +1,53 @@
+#pragma once
+
+#include "AppleEvent.h"
+#include "AppleEventManager.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <string_view>
+
+namespace perch::test {
+
+inline constexpr char kReceiverIdentifier[] = "org.perch.test.Receiver";
+// The identifier of EventPeer.app; its element "2nd-Peer" starts with a digit.
+inline constexpr char kPeerIdentifier[] = "org.perch.test.2nd-Peer";
+inline constexpr char kPeerBusName[] = "_.org.perch.test._32nd-Peer";
+inline constexpr AEEventClass kTestClass = fourCharCode("test");
+
+// The manager of this test process, whose main bundle is a Receiver.app made in the temporary
+// home, so that it owns the name of kReceiverIdentifier.
+AppleEventManager& receiver();
+
+AEDesc bundleTarget(std::string_view identifier);
+
+struct ProcessResult {
+    bool finished = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs program to its end while this thread goes on answering events.
+ProcessResult runToEnd(const QString& program, const QStringList& arguments, int timeoutMs = 30000);
+
+// The peer program (EventPeer.app) serving events for the length of a test.
+class ServingPeer {
+public:
+    ServingPeer();
+    ~ServingPeer();
+    ServingPeer(const ServingPeer&) = delete;
+    ServingPeer& operator=(const ServingPeer&) = delete;
+
+    // The bus name the peer reported owning; empty when it did not start.
+    const QString& busName() const { return mBusName; }
+    qint64 pid() const { return mProcess.processId(); }
+
+private:
+    QProcess mProcess;
+    QString mBusName;
+};
+
+} // namespace perch::test
