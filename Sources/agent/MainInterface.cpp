@@ -1,8 +1,8 @@
 #include "MainInterface.h"
 
 #include "Application.h"
-#include "PerchApp_AboutWindow.h"
 #include "PerchAppCntlr.h"
+#include "PerchApp_AboutWindow.h"
 
 void loadMainInterface(perch::Application& application) {
     // Both live as long as the application object.

@@ -19,7 +19,4 @@ void PerchAppCntlr::createDefaultMenuItem() {}
 void PerchAppCntlr::menuNeedsUpdate(QMenu*) {}
 void PerchAppCntlr::selectedAction(QAction*) {}
 void PerchAppCntlr::openVersionPanel() {}
-bool PerchAppCntlr::checkLoginItem() { return false; }
-bool PerchAppCntlr::deleteJunkLoginItem() { return false; }
-void PerchAppCntlr::loginEntry(const QString&, bool) {}
 void PerchAppCntlr::awakeFromNib() {}

@@ -96,8 +96,8 @@ bool PerchAppCntlr::launchMainApp() {
 }
 
 std::int32_t PerchAppCntlr::showAlert() {
-    const QString appName =
-        stringByDeletingPathExtension(PerchApp_Utility::stringFromInfoDict(QStringLiteral("QMMainAppName")));
+    const QString appName = stringByDeletingPathExtension(
+        PerchApp_Utility::stringFromInfoDict(QStringLiteral("QMMainAppName")));
     if (perch::Application* app = perch::Application::shared())
         app->activateIgnoringOtherApps(true);
     const perch::Bundle* own = perch::Bundle::main();

@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr char kDataSourcesFolder[] = "/Library/Image Capture/TWAIN Data Sources/";
-constexpr char kDataSourcesFolderVariable[] = "PERCH_DATA_SOURCES_DIR";
-constexpr char kButtonStatusFunctionName[] = "GetZBButtonStatus";
-
 struct BundleIdentity {
     std::optional<std::string> identifier;
     std::optional<std::string> executable;
@@ -60,9 +56,9 @@ bool PerchApp_Utility::isAppLaunched() {
 }
 
 QString PerchApp_Utility::dataSourcesFolder() {
-    const QString moved = qEnvironmentVariable(kDataSourcesFolderVariable);
+    const QString moved = qEnvironmentVariable(PERCH_DATA_SOURCES_DIR_ENV);
     if (moved.isEmpty())
-        return QString::fromLatin1(kDataSourcesFolder);
+        return QString::fromLatin1(PERCH_DATA_SOURCES_FOLDER);
     return moved.endsWith(QLatin1Char('/')) ? moved : moved + QLatin1Char('/');
 }
 
@@ -74,8 +70,8 @@ PerchApp_Utility::ButtonStatusFunction PerchApp_Utility::dsBtnFunctionCheck() {
     perch::LoadableBundle* bundle = perch::LoadableBundle::create(path.toStdString());
     if (!bundle || !bundle->loadExecutable())
         return sDSBtnFunctionCheck;
-    sDSBtnFunctionCheck =
-        reinterpret_cast<ButtonStatusFunction>(bundle->functionPointerForName(kButtonStatusFunctionName));
+    sDSBtnFunctionCheck = reinterpret_cast<ButtonStatusFunction>(
+        bundle->functionPointerForName(PERCH_DATA_SOURCE_FUNCTION_NAME));
     return sDSBtnFunctionCheck;
 }
 
@@ -94,7 +90,8 @@ QString PerchApp_Utility::getMainAppPath() {
     if (!own)
         return {};
     const QString ownPath = QString::fromStdString(own->bundlePath());
-    const QString wanted = stringByDeletingPathExtension(stringFromInfoDict(QStringLiteral("QMMainAppName")));
+    const QString wanted =
+        stringByDeletingPathExtension(stringFromInfoDict(QStringLiteral("QMMainAppName")));
     if (ownPath.isEmpty() || wanted.isEmpty())
         return {};
 
@@ -104,7 +101,8 @@ QString PerchApp_Utility::getMainAppPath() {
         if (last.endsWith(QLatin1String(".app")) && last.size() > 4 && current != ownPath) {
             if (const auto bundle = perch::Bundle::withPath(current.toStdString())) {
                 const auto executable = bundle->executablePath();
-                if (executable && QFileInfo(QString::fromStdString(*executable)).fileName() == wanted)
+                if (executable &&
+                    QFileInfo(QString::fromStdString(*executable)).fileName() == wanted)
                     return current;
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bundle.h"
+#include "PerchDataSource.h"
 #include "Value.h"
 
 #include <QString>
@@ -15,8 +16,7 @@ public:
     PerchApp_Utility() = delete;
 
     // The data source's button-status function.
-    using ButtonStatusFunction = std::int32_t (*)(std::uint32_t* buttonStatus,
-                                                  std::uint32_t* usbLocationID);
+    using ButtonStatusFunction = GetZBButtonStatusFunc;
 
     // --- Single-instance test ---
     // True when another copy of the agent, or of the main application, runs from another place.

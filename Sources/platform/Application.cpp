@@ -12,7 +12,7 @@ namespace perch {
 namespace {
 Application* gShared = nullptr;
 int gSignalPipe[2] = {-1, -1};
-}
+} // namespace
 
 Application* Application::shared() {
     return gShared;

@@ -58,3 +58,5 @@ private:
 };
 
 } // namespace perch
+
+Q_DECLARE_METATYPE(perch::Notification)

@@ -35,8 +35,7 @@ Workspace& Workspace::shared() {
     return *workspace;
 }
 
-Workspace::Workspace()
-    : mWatcher(new ProcessWatcher(this)), mLogind(new LogindMonitor(this)) {
+Workspace::Workspace() : mWatcher(new ProcessWatcher(this)), mLogind(new LogindMonitor(this)) {
     connect(mWatcher, &ProcessWatcher::processEnded, this, &Workspace::processEnded);
     connect(mLogind, &LogindMonitor::willSleep, this, [this] { emit willSleep({}); });
     connect(mLogind, &LogindMonitor::didWake, this, [this] { emit didWake({}); });
@@ -96,9 +95,9 @@ QString Workspace::fullPathForApplication(const QString& name) const {
     if (name.contains(QLatin1Char('/')))
         return {};
     const QString file = name.endsWith(QLatin1String(".app")) ? name : name + QLatin1String(".app");
-    for (const QString& folder : {QDir::homePath() + QLatin1String("/Applications"),
-                                  QStringLiteral("/usr/local/Applications"),
-                                  QStringLiteral("/Applications")}) {
+    for (const QString& folder :
+         {QDir::homePath() + QLatin1String("/Applications"),
+          QStringLiteral("/usr/local/Applications"), QStringLiteral("/Applications")}) {
         const QString candidate = folder + QLatin1Char('/') + file;
         if (QFileInfo(candidate).isDir())
             return candidate;

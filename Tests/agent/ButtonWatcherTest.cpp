@@ -253,8 +253,11 @@ TEST_F(AgentTest, AlertTextTakesTheNameAsTextAndFallsBackToKeys) {
         QString title;
     };
     const Case cases[] = {
-        {"format characters in the name stay text", {{"QMMainAppName", Value("A%s%n%x.app")}}, true,
-         "A%s%n%x cannot be started. Reinstall it and try again.", "Error"},
+        {"format characters in the name stay text",
+         {{"QMMainAppName", Value("A%s%n%x.app")}},
+         true,
+         "A%s%n%x cannot be started. Reinstall it and try again.",
+         "Error"},
         {"no string table: the keys", {}, false, "Err_Message", "Error"},
     };
     for (const Case& c : cases) {

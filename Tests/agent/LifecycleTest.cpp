@@ -9,8 +9,8 @@
 namespace {
 
 using perch::Notification;
-using perch::test::setScanner;
 using perch::Workspace;
+using perch::test::setScanner;
 
 TEST_F(AgentTest, StartUpState) {
     setScanner(0, 0);
@@ -30,13 +30,15 @@ TEST_F(AgentTest, StartUpState) {
     EXPECT_TRUE(controller->statusItem()->highlightMode());
     EXPECT_EQ(controller->statusItem()->menu(), controller->statusItemMenu());
     ASSERT_TRUE(controller->targetAppAed().has_value());
-    EXPECT_EQ(controller->targetAppAed()->data, perch::Bytes(std::string_view("org.perch.PerchScan").begin(),
-                                                             std::string_view("org.perch.PerchScan").end()));
+    EXPECT_EQ(controller->targetAppAed()->data,
+              perch::Bytes(std::string_view("org.perch.PerchScan").begin(),
+                           std::string_view("org.perch.PerchScan").end()));
 }
 
 TEST_F(AgentTest, StartUpWithoutDataSourceOrDriverName) {
     perch::test::BundleTree other;
-    other.makeMain(other.makeAgent("PerchAgent.app", {{"QMTwainDriverName", perch::Value(perch::Null{})}}));
+    other.makeMain(
+        other.makeAgent("PerchAgent.app", {{"QMTwainDriverName", perch::Value(perch::Null{})}}));
     perch::test::useDataSources(tree.root() + "/none");
     auto controller = startController();
     EXPECT_EQ(controller->connectErr(), -1);
@@ -67,10 +69,11 @@ TEST_F(AgentTest, EndOfApplications) {
     const Case cases[] = {
         {"no user information", std::nullopt, true, false, false},
         {"no application path", QVariantMap{}, true, false, false},
-        {"another application", QVariantMap{{Workspace::kApplicationPath, "/Applications/Other.app"}},
-         false, false, false},
-        {"main application, show icon on", QVariantMap{{Workspace::kApplicationPath, mainApp}}, true,
-         true, false},
+        {"another application",
+         QVariantMap{{Workspace::kApplicationPath, "/Applications/Other.app"}}, false, false,
+         false},
+        {"main application, show icon on", QVariantMap{{Workspace::kApplicationPath, mainApp}},
+         true, true, false},
         {"main application, show icon off", QVariantMap{{Workspace::kApplicationPath, mainApp}},
          false, true, true},
     };
@@ -151,8 +154,8 @@ TEST_F(AgentTest, WatchingSwitch) {
         bool flag;
         bool watching;
     };
-    const Case cases[] = {{false, false, true}, {false, true, true}, {true, false, false},
-                          {true, true, true}};
+    const Case cases[] = {
+        {false, false, true}, {false, true, true}, {true, false, false}, {true, true, true}};
     auto controller = startController();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "running " << c.mainAppRunning << " flag " << c.flag);
@@ -172,7 +175,8 @@ TEST_F(AgentTest, TicksReadNothingWhileWatchingIsOff) {
     EXPECT_EQ(controller->connectErr(), 0);
     EXPECT_EQ(controller->buttonStatus(), 0u);
     // The main application's end makes the device read again, the flag still off.
-    controller->didTerminateApp(Notification{QVariantMap{{Workspace::kApplicationPath, tree.mainAppPath()}}});
+    controller->didTerminateApp(
+        Notification{QVariantMap{{Workspace::kApplicationPath, tree.mainAppPath()}}});
     EXPECT_FALSE(controller->watchingFlag());
     EXPECT_TRUE(perch::test::waitFor([&] { return controller->connectErr() == 5; }));
 }

@@ -25,56 +25,79 @@ struct LocatorCase {
     QString expected;
 };
 
-const QString kDeepAgent = QStringLiteral("A/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app");
+const QString kDeepAgent =
+    QStringLiteral("A/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app");
 
 const LocatorCase kLocatorCases[] = {
-    {"agent several folders deep", [](BundleTree& t) {
+    {"agent several folders deep",
+     [](BundleTree& t) {
          t.makeBundle("A/PerchScan.app", appInfo("PerchScan"), kProgram);
          return t.makeAgent(kDeepAgent);
-     }, "A/PerchScan.app"},
-    {"application of another name in between is passed over", [](BundleTree& t) {
+     },
+     "A/PerchScan.app"},
+    {"application of another name in between is passed over",
+     [](BundleTree& t) {
          t.makeBundle("A/PerchScan.app", appInfo("PerchScan"), kProgram);
          t.makeBundle("A/PerchScan.app/Contents/Helpers/Other.app", appInfo("Other"), kProgram);
          return t.makeAgent("A/PerchScan.app/Contents/Helpers/Other.app/Contents/PerchAgent.app");
-     }, "A/PerchScan.app"},
-    {"nearest of two nested matches wins", [](BundleTree& t) {
+     },
+     "A/PerchScan.app"},
+    {"nearest of two nested matches wins",
+     [](BundleTree& t) {
          t.makeBundle("A/PerchScan.app", appInfo("PerchScan"), kProgram);
-         t.makeBundle("A/PerchScan.app/Contents/Inner/PerchScan.app", appInfo("PerchScan"), kProgram);
+         t.makeBundle("A/PerchScan.app/Contents/Inner/PerchScan.app", appInfo("PerchScan"),
+                      kProgram);
          return t.makeAgent("A/PerchScan.app/Contents/Inner/PerchScan.app/Contents/PerchAgent.app");
-     }, "A/PerchScan.app/Contents/Inner/PerchScan.app"},
+     },
+     "A/PerchScan.app/Contents/Inner/PerchScan.app"},
     {"no enclosing application", [](BundleTree& t) { return t.makeAgent("A/PerchAgent.app"); }, ""},
-    {"upper-case extension does not count", [](BundleTree& t) {
+    {"upper-case extension does not count",
+     [](BundleTree& t) {
          t.makeBundle("A/PerchScan.APP", appInfo("PerchScan"), kProgram);
          return t.makeAgent("A/PerchScan.APP/Contents/PerchAgent.app");
-     }, ""},
-    {"executable name differing in case does not count", [](BundleTree& t) {
+     },
+     ""},
+    {"executable name differing in case does not count",
+     [](BundleTree& t) {
          t.makeBundle("A/PerchScan.app", appInfo("perchscan"), kProgram);
          return t.makeAgent("A/PerchScan.app/Contents/PerchAgent.app");
-     }, ""},
-    {"name given without extension", [](BundleTree& t) {
+     },
+     ""},
+    {"name given without extension",
+     [](BundleTree& t) {
          t.makeBundle("A/PerchScan.app", appInfo("PerchScan"), kProgram);
          return t.makeAgent("A/PerchScan.app/Contents/PerchAgent.app",
                             {{"QMMainAppName", Value("PerchScan")}});
-     }, "A/PerchScan.app"},
-    {"agent's own executable has the wanted name", [](BundleTree& t) {
+     },
+     "A/PerchScan.app"},
+    {"agent's own executable has the wanted name",
+     [](BundleTree& t) {
          t.makeBundle("A/PerchScan.app", appInfo("PerchScan"), kProgram);
          return t.makeAgent("A/PerchScan.app/Contents/PerchAgent.app",
                             {{"QMMainAppName", Value("PerchAgent.app")}});
-     }, ""},
-    {"name missing", [](BundleTree& t) {
+     },
+     ""},
+    {"name missing",
+     [](BundleTree& t) {
          t.makeBundle("A/PerchScan.app", appInfo("PerchScan"), kProgram);
          return t.makeAgent("A/PerchScan.app/Contents/PerchAgent.app",
                             {{"QMMainAppName", Value(perch::Null{})}});
-     }, ""},
-    {"name empty", [](BundleTree& t) {
+     },
+     ""},
+    {"name empty",
+     [](BundleTree& t) {
          t.makeBundle("A/PerchScan.app", appInfo("PerchScan"), kProgram);
-         return t.makeAgent("A/PerchScan.app/Contents/PerchAgent.app", {{"QMMainAppName", Value("")}});
-     }, ""},
-    {"application without Info.plist, then one without its program", [](BundleTree& t) {
+         return t.makeAgent("A/PerchScan.app/Contents/PerchAgent.app",
+                            {{"QMMainAppName", Value("")}});
+     },
+     ""},
+    {"application without Info.plist, then one without its program",
+     [](BundleTree& t) {
          t.makeBundle("A/PerchScan.app", appInfo("PerchScan"));
          t.makeBundle("A/PerchScan.app/Contents/B/PerchScan.app", std::nullopt);
          return t.makeAgent("A/PerchScan.app/Contents/B/PerchScan.app/Contents/PerchAgent.app");
-     }, ""},
+     },
+     ""},
 };
 
 TEST(LocatorTest, WalksUpToTheNearestMatchingApplication) {

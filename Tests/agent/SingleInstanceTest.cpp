@@ -18,10 +18,11 @@ protected:
 
     // A harmless long-running program in a bundle that carries identifier, at relativePath.
     pid_t startCarrying(const QString& relativePath, const std::string& identifier) {
-        const QString bundle = tree.makeBundle(
-            relativePath, Value(Dictionary{{"CFBundleExecutable", Value("PerchScan")},
-                                           {"CFBundleIdentifier", Value(identifier)}}),
-            kProgram);
+        const QString bundle =
+            tree.makeBundle(relativePath,
+                            Value(Dictionary{{"CFBundleExecutable", Value("PerchScan")},
+                                             {"CFBundleIdentifier", Value(identifier)}}),
+                            kProgram);
         const auto before = log.startedPids().size();
         const pid_t pid = perch::test::startBundleProgram(bundle);
         EXPECT_TRUE(log.waitForStarts(static_cast<int>(before) + 1));

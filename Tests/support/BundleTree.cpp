@@ -16,8 +16,7 @@ namespace {
 bool linkOrCopy(const QString& from, const QString& to) {
     if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;
-    return QFile::copy(from, to) &&
-           QFile::setPermissions(to, QFile::permissions(from));
+    return QFile::copy(from, to) && QFile::setPermissions(to, QFile::permissions(from));
 }
 
 void copyTree(const QString& from, const QString& to) {
@@ -60,7 +59,8 @@ BundleTree::~BundleTree() {
 }
 
 Value BundleTree::builtInfo(const QString& bundlePath) {
-    auto info = plist::readFile((bundlePath + QStringLiteral("/Contents/Info.plist")).toStdString());
+    auto info =
+        plist::readFile((bundlePath + QStringLiteral("/Contents/Info.plist")).toStdString());
     return info ? *info : Value(Dictionary{});
 }
 

@@ -33,7 +33,9 @@ public:
     // The usual layout: Applications/PerchScan.app holding the agent at
     // Contents/Library/LoginItems/PerchAgent.app. Answers the agent's path.
     QString makeStandardLayout();
-    QString mainAppPath() const { return mRootPath + QStringLiteral("/Applications/PerchScan.app"); }
+    QString mainAppPath() const {
+        return mRootPath + QStringLiteral("/Applications/PerchScan.app");
+    }
 
     // Makes the agent at agentPath the running program's main bundle, for the life of this tree.
     void makeMain(const QString& agentPath);

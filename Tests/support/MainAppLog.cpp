@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cerrno>
 #include <sys/wait.h>
 
 namespace perch::test {

@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
     const QString runtime = root.path() + QStringLiteral("/runtime");
     QDir().mkpath(home);
     QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     perch::test::gHome = home;
     setenv("HOME", home.toLocal8Bit().constData(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/.config").toLocal8Bit().constData(), 1);
