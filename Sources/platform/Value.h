@@ -55,52 +55,26 @@ public:
     Value(Array a) : mStorage(std::make_shared<Array>(std::move(a))) {}
     Value(Dictionary d) : mStorage(std::make_shared<Dictionary>(std::move(d))) {}
 
-    static Value integer(std::int64_t v, char objCType = 'q') {
-        return Integer{v, objCType};
-    }
-    static Value real(double v, char objCType = 'd') {
-        return Real{v, objCType};
-    }
+    static Value integer(std::int64_t v, char objCType = 'q') { return Integer{v, objCType}; }
+    static Value real(double v, char objCType = 'd') { return Real{v, objCType}; }
 
-    Type type() const {
-        return static_cast<Type>(mStorage.index());
-    }
-    bool isNull() const {
-        return type() == Type::Null;
-    }
-    bool isString() const {
-        return type() == Type::String;
-    }
-    bool isData() const {
-        return type() == Type::Data;
-    }
-    bool isArray() const {
-        return type() == Type::Array;
-    }
-    bool isDictionary() const {
-        return type() == Type::Dictionary;
-    }
+    Type type() const { return static_cast<Type>(mStorage.index()); }
+    bool isNull() const { return type() == Type::Null; }
+    bool isString() const { return type() == Type::String; }
+    bool isData() const { return type() == Type::Data; }
+    bool isArray() const { return type() == Type::Array; }
+    bool isDictionary() const { return type() == Type::Dictionary; }
     // Booleans, integers and reals.
     bool isNumber() const;
 
     // Each answers nullptr when the value is of another type.
-    const std::string* asString() const {
-        return std::get_if<std::string>(&mStorage);
-    }
-    const Bytes* asData() const {
-        return std::get_if<Bytes>(&mStorage);
-    }
+    const std::string* asString() const { return std::get_if<std::string>(&mStorage); }
+    const Bytes* asData() const { return std::get_if<Bytes>(&mStorage); }
     const Array* asArray() const;
     const Dictionary* asDictionary() const;
-    const Integer* asInteger() const {
-        return std::get_if<Integer>(&mStorage);
-    }
-    const Real* asReal() const {
-        return std::get_if<Real>(&mStorage);
-    }
-    const bool* asBoolean() const {
-        return std::get_if<bool>(&mStorage);
-    }
+    const Integer* asInteger() const { return std::get_if<Integer>(&mStorage); }
+    const Real* asReal() const { return std::get_if<Real>(&mStorage); }
+    const bool* asBoolean() const { return std::get_if<bool>(&mStorage); }
 
     // The number's value as a 64-bit integer (reals truncated toward zero, saturating); 0 for
     // anything that is not a number.

@@ -4,37 +4,13 @@
 #include "TestSupport.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
-
-namespace perch::test {
-namespace {
-QString gHome;
-}
-
-QString homeDir() {
-    return gHome;
-}
-
-bool waitFor(const std::function<bool()>& predicate, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!predicate()) {
-        if (deadline.hasExpired())
-            return predicate();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qSleep(5);
-    }
-    return true;
-}
-
-} // namespace perch::test
 
 int main(int argc, char** argv) {
     QTemporaryDir root;
@@ -46,7 +22,6 @@ int main(int argc, char** argv) {
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    perch::test::gHome = home;
     setenv("HOME", home.toLocal8Bit().constData(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/.config").toLocal8Bit().constData(), 1);
     setenv("XDG_DATA_HOME", (home + "/.local/share").toLocal8Bit().constData(), 1);

@@ -1,0 +1,106 @@
+#!/bin/sh
+# The demo: the agent from its bundle beside the reference main application and the simulated
+# scanner, in a temporary home. It plugs the scanner in, presses its button and shows what the
+# agent did. Usage: demo.sh BUILD-FOLDER
+set -eu
+
+build=$(cd "${1:-build}" && pwd)
+bin="$build/bin"
+demo=$(mktemp -d /tmp/perch-demo.XXXXXX)
+pids=""
+
+cleanup() {
+    # The agent's children too: the main application it started.
+    pkill -f "$demo/Applications" 2>/dev/null || true
+    for pid in $pids; do kill "$pid" 2>/dev/null || true; done
+    sleep 0.3
+    for pid in $pids; do kill -9 "$pid" 2>/dev/null || true; done
+    rm -rf "$demo"
+}
+trap cleanup EXIT INT TERM
+
+say() { printf '\n\033[1m== %s\033[0m\n' "$*"; }
+wait_for() { # wait_for SECONDS COMMAND...: runs COMMAND until it succeeds
+    limit=$(($1 * 10)); shift
+    while ! "$@" >/dev/null 2>&1; do
+        limit=$((limit - 1))
+        [ "$limit" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+start_bus() { # start_bus NAME: a private dbus-daemon; prints its address
+    dbus-daemon --session --nofork --nopidfile --print-address=1 >"$demo/$1.address" 2>/dev/null &
+    pids="$pids $!"
+    wait_for 5 test -s "$demo/$1.address"
+    head -n 1 "$demo/$1.address"
+}
+
+say "A temporary home: $demo"
+export HOME="$demo/home" XDG_CONFIG_HOME="$demo/home/.config" XDG_RUNTIME_DIR="$demo/runtime"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$demo/Applications"
+chmod 700 "$XDG_RUNTIME_DIR"
+cp -a "$build/bundles/PerchScan.app" "$demo/Applications/"
+agent_app="$demo/Applications/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app"
+export PERCH_DATA_SOURCES_DIR="$build/bundles/TWAIN Data Sources"
+export PERCH_SIM_STATE="$demo/scanner.state"
+export PERCH_SCAN_LOG="$demo/PerchScan.log"
+echo "PerchScan.app, with the agent inside:  $demo/Applications/PerchScan.app"
+echo "simulated data source:                 $PERCH_DATA_SOURCES_DIR/PerchSimulator.ds"
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+    say "Your desktop's display and session bus: the icon shows in your tray"
+else
+    say "No desktop here: a private session bus, and the agent runs offscreen"
+    DBUS_SESSION_BUS_ADDRESS=$(start_bus session)
+    export DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=offscreen
+fi
+DBUS_SYSTEM_BUS_ADDRESS=$(start_bus system)
+export DBUS_SYSTEM_BUS_ADDRESS
+"$bin/perch-fake-logind" &
+pids="$pids $!"
+echo "a stand-in system bus with a logind stand-in"
+
+"$bin/perchctl" scanner unplug
+say "Starting the agent; the scanner is unplugged"
+QT_LOGGING_RULES="perch.*.debug=true" "$agent_app/Contents/MacOS/PerchAgent" >"$demo/agent.log" 2>&1 &
+agent=$!
+pids="$pids $agent"
+wait_for 10 grep -q "status image" "$demo/agent.log"
+icon() { grep "status image" "$demo/agent.log" | tail -n 1 | sed 's/.*status image: *//; s/"//g'; }
+shown=0
+news() { # the main application's log lines that came since the last call
+    sleep "${1:-1}"
+    [ -f "$PERCH_SCAN_LOG" ] || return 0
+    sed -n "$((shown + 1)),\$p" "$PERCH_SCAN_LOG" | sed 's/^/PerchScan: /'
+    shown=$(wc -l <"$PERCH_SCAN_LOG")
+}
+echo "status icon: $(icon)"
+
+say "perchctl scanner plug"
+"$bin/perchctl" scanner plug
+wait_for 5 sh -c "grep 'status image' '$demo/agent.log' | tail -n 1 | grep -q '\"bex_osx\"'"
+echo "status icon: $(icon)"
+
+say "perchctl scanner press: the agent starts the main application"
+"$bin/perchctl" scanner press
+if wait_for 10 grep -q "started" "$PERCH_SCAN_LOG"; then
+    news 1.5
+else
+    echo "PerchScan did not start" >&2
+    exit 1
+fi
+
+say "perchctl scanner release: the change goes to the running main application"
+"$bin/perchctl" scanner release
+news 1.5
+
+say "The session ends the agent (SIGTERM): its quit sequence runs"
+kill -TERM "$agent"
+wait "$agent" && status=0 || status=$?
+echo "agent exit status: $status"
+news 1
+if ls "$XDG_CONFIG_HOME/autostart/"*.desktop >/dev/null 2>&1; then
+    echo "its autostart entry:"
+    sed 's/^/    /' "$XDG_CONFIG_HOME"/autostart/*.desktop
+fi
+say "Done; the temporary home is removed"
