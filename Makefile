@@ -5,7 +5,7 @@ BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 
-BUILD_DEPS := cmake make g++ pkg-config qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins \
+BUILD_DEPS := cmake make g++ pkg-config qt6-base-dev libqt6svg6 qt6-qpa-plugins \
               libplist-dev libglib2.0-dev
 RUN_DEPS   := dbus dbus-bin dbus-daemon libglib2.0-bin
 TEST_DEPS  := libgtest-dev libgmock-dev desktop-file-utils xvfb xauth

@@ -13,9 +13,7 @@ std::string_view withoutTrailingSlashes(std::string_view path) {
 
 } // namespace
 
-std::string referenceString(std::string_view url) {
-    return std::string(url) + '/';
-}
+std::string referenceString(std::string_view url) { return std::string(url) + '/'; }
 
 std::string_view namePart(std::string_view path) {
     const std::string_view trimmed = withoutTrailingSlashes(path);

@@ -48,9 +48,7 @@ const std::string* itemString(const perch::Value& entry) {
     return url ? url->asString() : nullptr;
 }
 
-std::int32_t position(std::size_t index) {
-    return static_cast<std::int32_t>(index);
-}
+std::int32_t position(std::size_t index) { return static_cast<std::int32_t>(index); }
 
 } // namespace
 

@@ -10,15 +10,23 @@ namespace perch {
 
 // An image looked up by name among the running program's bundle resources:
 // Resources/<language>.lproj/<name>.svg or .png first, then Resources/<name>.svg or .png.
-struct NamedImage {
-    QString name;
-    QIcon icon;
-    // The image's own size: an SVG's declared size, a PNG's pixel size.
-    QSize size;
-
+// Finding it reads nothing; the file is read and drawn when first shown, at the size shown.
+class NamedImage {
+public:
     static std::optional<NamedImage> imageNamed(const QString& name);
-    // Loads an image file (SVG or any format Qt reads); nullopt when it is not an image.
-    static std::optional<NamedImage> fromFile(const QString& path, const QString& name = {});
+
+    const QString& name() const { return mName; }
+    const QString& path() const { return mPath; }
+    QIcon icon() const { return QIcon(mPath); }
+    // The image's own size: an SVG's declared size, a bitmap's pixel size; invalid when the file
+    // is not an image.
+    QSize size() const;
+
+private:
+    NamedImage(QString name, QString path) : mName(std::move(name)), mPath(std::move(path)) {}
+
+    QString mName;
+    QString mPath;
 };
 
 } // namespace perch

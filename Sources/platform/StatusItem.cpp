@@ -1,7 +1,9 @@
 #include "StatusItem.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QMenu>
 #include <QSystemTrayIcon>
 
 namespace perch {
@@ -15,18 +17,25 @@ std::unique_ptr<StatusItem> StatusItem::statusItemWithLength(double length) {
 
 StatusItem::StatusItem() {
     // The offscreen platform has no tray; the item then keeps its state only.
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        mTray = new QSystemTrayIcon(this);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    mTray = new QSystemTrayIcon(this);
+    // A click opens the menu, as the context-menu click does.
+    connect(mTray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (why == QSystemTrayIcon::Trigger && mMenu)
+                    mMenu->popup(QCursor::pos());
+            });
 }
 
 StatusItem::~StatusItem() = default;
 
 void StatusItem::setImage(const std::optional<NamedImage>& image) {
-    mImageName = image ? image->name : QString();
+    mImageName = image ? image->name() : QString();
     qCDebug(lcStatusItem) << "status image:" << (mImageName.isEmpty() ? "(none)" : mImageName);
     if (!mTray)
         return;
-    mTray->setIcon(image ? image->icon : QIcon());
+    mTray->setIcon(image ? image->icon() : QIcon());
     if (image && !mTray->isVisible())
         mTray->show();
 }

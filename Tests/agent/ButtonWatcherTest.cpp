@@ -283,8 +283,8 @@ TEST(StatusIconTest, BothIconsLoadFromTheAgentsResources) {
         SCOPED_TRACE(name);
         const auto image = perch::NamedImage::imageNamed(name);
         ASSERT_TRUE(image.has_value());
-        EXPECT_EQ(image->size, QSize(16, 16));
-        EXPECT_FALSE(image->icon.pixmap(22, 22).toImage().isNull());
+        EXPECT_EQ(image->size(), QSize(16, 16));
+        EXPECT_FALSE(image->icon().pixmap(22, 22).toImage().isNull());
     }
 }
 

@@ -17,9 +17,7 @@ void require(bool condition) {
         __builtin_trap();
 }
 
-bool isFileURL(const std::string& url) {
-    return url.starts_with("file:///");
-}
+bool isFileURL(const std::string& url) { return url.starts_with("file:///"); }
 
 void checkReadBack(std::string_view input) {
     const std::string program = "/" + std::string(input.substr(0, input.find('\n')));

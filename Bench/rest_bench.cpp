@@ -1,0 +1,84 @@
+// The agent at rest beside a bare Qt tray program that runs the same 0.5 s timer: the processor
+// time each uses over a minute, and their resident memory at its end. Both run offscreen with
+// the simulated scanner plugged in and untouched.
+#include "BundleTree.h"
+#include "Scanner.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWarmUpSeconds = 5;
+constexpr int kRestSeconds = 60;
+
+struct Usage {
+    double cpuSeconds = 0;
+    double rssKiB = 0;
+};
+
+Usage usageOf(qint64 pid) {
+    Usage usage;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        // utime and stime are fields 14 and 15 of the whole line, 12 and 13 after the name.
+        if (fields.size() > 12)
+            usage.cpuSeconds = static_cast<double>(fields.at(11).toLongLong() + fields.at(12).toLongLong()) /
+                               static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                usage.rssKiB = line.mid(6).trimmed().split(' ').first().toDouble();
+    return usage;
+}
+
+void BM_AgentAtRestBesideBareTray(benchmark::State& state) {
+    perch::test::BundleTree tree;
+    const QString agentApp = tree.makeStandardLayout();
+    perch::test::setScanner(0, 0);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("PERCH_DATA_SOURCES_DIR"), QStringLiteral(PERCH_DATA_SOURCES));
+    QProcess agent, bare;
+    agent.setProcessEnvironment(env);
+    bare.setProcessEnvironment(env);
+    agent.start(agentApp + QStringLiteral("/Contents/MacOS/PerchAgent"), {});
+    bare.start(QStringLiteral(PERCH_BARE_TRAY),
+               {QStringLiteral(PERCH_SIMULATOR_DS "/Contents/MacOS/PerchSimulator")});
+    if (!agent.waitForStarted() || !bare.waitForStarted()) {
+        state.SkipWithError("could not start both programs");
+        return;
+    }
+    QThread::sleep(kWarmUpSeconds);
+    const Usage agentBefore = usageOf(agent.processId());
+    const Usage bareBefore = usageOf(bare.processId());
+    for (auto _ : state)
+        QThread::sleep(kRestSeconds);
+    const Usage agentAfter = usageOf(agent.processId());
+    const Usage bareAfter = usageOf(bare.processId());
+
+    const double seconds = kRestSeconds * static_cast<double>(state.iterations());
+    state.counters["agent_cpu_percent"] = 100.0 * (agentAfter.cpuSeconds - agentBefore.cpuSeconds) / seconds;
+    state.counters["bare_cpu_percent"] = 100.0 * (bareAfter.cpuSeconds - bareBefore.cpuSeconds) / seconds;
+    state.counters["agent_rss_KiB"] = agentAfter.rssKiB;
+    state.counters["bare_rss_KiB"] = bareAfter.rssKiB;
+    state.counters["rss_ratio"] = bareAfter.rssKiB > 0 ? agentAfter.rssKiB / bareAfter.rssKiB : 0;
+    agent.terminate();
+    bare.terminate();
+    agent.waitForFinished();
+    bare.waitForFinished();
+}
+
+BENCHMARK(BM_AgentAtRestBesideBareTray)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
