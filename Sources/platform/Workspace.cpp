@@ -62,10 +62,12 @@ bool Workspace::openApplication(const QString& bundlePath) {
     qint64 pid = 0;
     if (!QProcess::startDetached(QString::fromStdString(*executable), {}, QDir::rootPath(), &pid))
         return false;
-    if (!watchProcess(static_cast<pid_t>(pid))) {
+    // What was started is known here; /proc may not show it yet, or show an interpreter.
+    QVariantMap info{{kApplicationPath, bundlePath}, {kApplicationProcessIdentifier, pid}};
+    if (const auto identifier = bundle->bundleIdentifier())
+        info.insert(kApplicationBundleIdentifier, QString::fromStdString(*identifier));
+    if (!watch(static_cast<pid_t>(pid), info)) {
         // It ended before it could be watched: report the end all the same.
-        const QVariantMap info{{kApplicationPath, bundlePath},
-                               {kApplicationProcessIdentifier, pid}};
         QMetaObject::invokeMethod(
             this, [this, info] { emit didTerminateApplication(Notification{info}); },
             Qt::QueuedConnection);
@@ -74,11 +76,13 @@ bool Workspace::openApplication(const QString& bundlePath) {
 }
 
 bool Workspace::watchProcess(pid_t pid) {
-    if (mWatcher->isWatching(pid))
-        return true;
+    return mWatcher->isWatching(pid) || watch(pid, applicationInfo(pid));
+}
+
+bool Workspace::watch(pid_t pid, const QVariantMap& info) {
     if (!mWatcher->watch(pid))
         return false;
-    mWatchedInfo.insert(pid, applicationInfo(pid));
+    mWatchedInfo.insert(pid, info);
     return true;
 }
 

@@ -54,6 +54,7 @@ signals:
 
 private:
     Workspace();
+    bool watch(pid_t pid, const QVariantMap& info);
     void processEnded(pid_t pid);
 
     ProcessWatcher* mWatcher;

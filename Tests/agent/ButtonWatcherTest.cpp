@@ -179,6 +179,7 @@ TEST_F(AgentTest, LaunchOutcomes) {
         EXPECT_TRUE(log.waitForStarts(1));
         EXPECT_EQ(alerts.count(), 0);
         log.endAll();
+        ASSERT_TRUE(perch::test::waitFor([&] { return !controller->openAppStatus(); }));
         controller->runTimer();
     }
     {

@@ -99,16 +99,17 @@ TEST_F(AgentTest, EndOfApplications) {
 }
 
 TEST_F(AgentTest, MainApplicationEndingBeforeItsStatusQueryResumesPolling) {
+    // A main application that ends at once, before it could send its status query.
+    perch::test::BundleTree::silenceMainApp(tree.mainAppPath(), true);
     setScanner(0, 0);
     auto controller = startController();
     setScanner(0, 1);
     ASSERT_TRUE(log.waitForStarts(1));
-    ASSERT_FALSE(controller->isPolling()); // launch pending
-    log.endAll();
     EXPECT_TRUE(perch::test::waitFor([&] { return controller->isPolling(); }));
     EXPECT_FALSE(controller->openAppStatus());
     // The press the scanner still reports counts as a change again.
     EXPECT_TRUE(log.waitForStarts(2));
+    setScanner(0, 0);
 }
 
 TEST_F(AgentTest, SleepWakeAndPowerOffFromLogind) {
@@ -122,7 +123,9 @@ TEST_F(AgentTest, SleepWakeAndPowerOffFromLogind) {
     logind.emitPrepareForSleep(false);
     ASSERT_TRUE(perch::test::waitFor([&] { return controller->isPolling(); }));
 
-    // A launch is pending: sleep and wake switch polling off and on all the same.
+    // A launch is pending (the main application never reports in): sleep and wake switch polling
+    // off and on all the same.
+    perch::test::BundleTree::silenceMainApp(tree.mainAppPath(), false);
     setScanner(0, 1);
     ASSERT_TRUE(log.waitForStarts(1));
     ASSERT_FALSE(controller->isPolling());

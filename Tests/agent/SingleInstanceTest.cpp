@@ -30,9 +30,7 @@ protected:
     }
 };
 
-TEST_F(SingleInstanceTest, NothingElseRunning) {
-    EXPECT_FALSE(PerchApp_Utility::isAppLaunched());
-}
+TEST_F(SingleInstanceTest, NothingElseRunning) { EXPECT_FALSE(PerchApp_Utility::isAppLaunched()); }
 
 TEST_F(SingleInstanceTest, MainApplicationAtItsLocatedPathIsNoObstacle) {
     const pid_t pid = perch::test::startBundleProgram(tree.mainAppPath());

@@ -89,6 +89,20 @@ QString BundleTree::makeMainApp(const QString& relativePath) {
                       built + QStringLiteral("/Contents/Resources"));
 }
 
+void BundleTree::silenceMainApp(const QString& bundlePath, bool endsAtOnce) {
+    const QString program = bundlePath + QStringLiteral("/Contents/MacOS/PerchScan");
+    QFile::remove(program); // a link to the built program: replaced, never written through
+    QFile script(program);
+    if (script.open(QIODevice::WriteOnly)) {
+        script.write(
+            "#!/bin/sh\n"
+            "[ -n \"$PERCH_SCAN_LOG\" ] && echo \"started pid=$$\" >>\"$PERCH_SCAN_LOG\"\n");
+        script.write(endsAtOnce ? "exit 0\n" : "exec sleep 600\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
 QString BundleTree::makeAgent(const QString& relativePath, const Dictionary& overrides) {
     const QString built = QStringLiteral(PERCH_AGENT_APP);
     return makeBundle(relativePath, withOverrides(builtInfo(built), overrides),

@@ -26,6 +26,10 @@ public:
 
     // The reference main application, with the build's Info.plist, program and resources.
     QString makeMainApp(const QString& relativePath);
+    // Makes the main application at bundlePath one that never speaks to the agent: its program
+    // becomes a script that logs "started pid=N" to PERCH_SCAN_LOG, then ends at once or stays
+    // until told to quit.
+    static void silenceMainApp(const QString& bundlePath, bool endsAtOnce);
     // The agent, with the build's Info.plist (overrides replace or, with a Null value, remove
     // keys), program and resources.
     QString makeAgent(const QString& relativePath, const Dictionary& overrides = {});

@@ -1,6 +1,7 @@
 #include "MainAppLog.h"
 
 #include "Bundle.h"
+#include "ProcessManager.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace perch::test {
 
@@ -47,9 +49,16 @@ bool MainAppLog::waitForLine(const QString& line, int timeoutMs) const {
 }
 
 void MainAppLog::endAll() const {
-    for (pid_t pid : startedPids())
-        if (processRuns(pid))
+    // Every process started with this log in its environment, whether it logged its start yet or
+    // not: main applications, and agents that a test started.
+    const QByteArray mark = "PERCH_SCAN_LOG=" + QFile::encodeName(mPath);
+    for (pid_t pid : ProcessManager::processes()) {
+        if (pid == ::getpid())
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(mark))
             endProcess(pid);
+    }
 }
 
 bool processRuns(pid_t pid) {

@@ -12,7 +12,7 @@ namespace perch::test {
 
 // The reference main application's log for one test: PERCH_SCAN_LOG names a fresh file while
 // this lives, so every PerchScan started meanwhile (by the agent or by the test) writes there.
-// Ends the PerchScan processes that logged their start and are still running.
+// Ends the processes started with this log in their environment when it goes.
 class MainAppLog {
 public:
     MainAppLog();
@@ -29,7 +29,7 @@ public:
     // Waits until a line equal to line has been logged.
     bool waitForLine(const QString& line, int timeoutMs = 10000) const;
 
-    // Sends SIGTERM to every started process that still runs and waits for it to go.
+    // Ends every process that runs with this log in its environment (SIGTERM, then SIGKILL).
     void endAll() const;
 
 private:

@@ -14,9 +14,7 @@ void setScanner(std::int32_t connection, std::uint32_t button) {
     perch::sim::writeStateFile(perch::sim::stateFilePath(), {connection, button}, error);
 }
 
-void unplugScanner() {
-    QFile::remove(QString::fromStdString(perch::sim::stateFilePath()));
-}
+void unplugScanner() { QFile::remove(QString::fromStdString(perch::sim::stateFilePath())); }
 
 void useDataSources(const QString& folder) {
     setenv("PERCH_DATA_SOURCES_DIR", folder.toLocal8Bit().constData(), 1);

@@ -6,9 +6,7 @@
 
 namespace perch::test {
 
-QString homeDir() {
-    return qEnvironmentVariable("HOME");
-}
+QString homeDir() { return qEnvironmentVariable("HOME"); }
 
 bool waitFor(const std::function<bool()>& predicate, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
