@@ -1,10 +1,14 @@
 #include "AgentFixture.h"
 
 #include "FakeLogind.h"
+#include "PropertyList.h"
 #include "Workspace.h"
 
+#include <QFile>
 #include <QMenu>
+
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -45,6 +49,57 @@ TEST_F(AgentTest, StartUpWithoutDataSourceOrDriverName) {
     EXPECT_EQ(controller->statusItem()->imageName(), "bex_osx_disable");
     EXPECT_EQ(controller->statusItem()->toolTip(), "");
     EXPECT_FALSE(controller->targetAppAed().has_value());
+}
+
+TEST_F(AgentTest, StartUpWithEachFormOfTheAgentsInfoPlist) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& infoPlist)> damage;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"binary",
+         [](const QString& path) {
+             const auto info = perch::plist::readFile(path.toStdString());
+             const perch::Bytes binary = perch::plist::toBinary(*info);
+             QFile file(path);
+             file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+             file.write(reinterpret_cast<const char*>(binary.data()),
+                        static_cast<qint64>(binary.size()));
+         },
+         true},
+        {"missing", [](const QString& path) { QFile::remove(path); }, false},
+        {"malformed",
+         [](const QString& path) {
+             QFile file(path);
+             file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+             file.write("<?xml version=\"1.0\"?><plist><dict><key>QMMainAppName");
+         },
+         false},
+        {"without the agent's keys",
+         [](const QString& path) {
+             perch::test::writePlist(
+                 path, perch::Value(perch::Dictionary{
+                           {"CFBundleExecutable", perch::Value("PerchAgent")},
+                           {"CFBundleIdentifier", perch::Value("org.perch.PerchAgent")}}));
+         },
+         false},
+    };
+    setScanner(0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        perch::test::BundleTree other;
+        const QString agent = other.makeStandardLayout();
+        c.damage(agent + "/Contents/Info.plist");
+        other.makeMain(agent);
+        perch::test::useDataSources();
+        auto controller = startController();
+        EXPECT_EQ(controller->connectErr(), c.usable ? 0 : -1);
+        EXPECT_EQ(controller->statusItem()->toolTip().isEmpty(), !c.usable);
+        EXPECT_EQ(controller->targetAppAed().has_value(), c.usable);
+        EXPECT_EQ(PerchApp_Utility::getMainAppPath().isEmpty(), !c.usable);
+        EXPECT_TRUE(controller->isPolling());
+    }
 }
 
 TEST_F(AgentTest, MainApplicationRunningAtStartIsMarkedAndItsEndSeen) {
