@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
     unsetenv("PERCH_SIM_STATE");
     unsetenv("PERCH_SCAN_LOG");
     unsetenv("PERCH_SCAN_SETTINGS");
+    unsetenv("PERCH_SCAN_DATA_DELAY_MS");
+    unsetenv("PERCH_SCAN_STATUS_QUERY");
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LANGUAGE");
     unsetenv("LC_ALL");

@@ -44,6 +44,8 @@ protected:
     void start(const QString& logPath) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PERCH_SCAN_LOG"), logPath);
+        // No agent runs here: the lifecycle alone is under test, without the status query.
+        env.insert(QStringLiteral("PERCH_SCAN_STATUS_QUERY"), QStringLiteral("0"));
         mProcess.setProcessEnvironment(env);
         mProcess.start(QStringLiteral(PERCH_SCAN_APP "/Contents/MacOS/PerchScan"), {});
         ASSERT_TRUE(mProcess.waitForStarted());

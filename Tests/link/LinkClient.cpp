@@ -1,0 +1,77 @@
+// A client of the agent's events for the tests, in no bundle.
+//
+//   perch-link-client flood COUNT BURST
+//       sends COUNT connect events 'thZB'/'Cnct' to the agent with no reply expected, 'PmSt'
+//       counting from 1 and 'PmLa' 0; after every BURST of them (and at the end) it sends a
+//       status query and waits for the reply. Prints the last reply's launch type and data as
+//       "TYPE DATA"; exit status 0 when every query was answered.
+#include "AppleEvent.h"
+#include "AppleEventManager.h"
+#include "PropertyList.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+using namespace perch;
+
+constexpr std::string_view kAgentIdentifier = "org.perch.PerchAgent";
+
+// The status query's answer as "TYPE DATA"; nullopt when it did not come.
+std::optional<QByteArray> queryStatus(AppleEventManager& manager, const AEDesc& agent) {
+    AppleEvent reply;
+    if (manager.sendMessage(AppleEvent(ae::kClassControl, ae::kCheckStatus), agent,
+                            ae::kAEWaitReply | ae::kAECanInteract, ae::kAEDefaultTimeout,
+                            &reply) != ae::kNoErr)
+        return std::nullopt;
+    const AEDesc* status = reply.paramDescriptor(ae::kReturn);
+    const auto dictionary =
+        status ? plist::parse(status->data.data(), status->data.size()) : std::nullopt;
+    const Value* launchType = dictionary ? dictionary->find("BEXCom_LaunchType") : nullptr;
+    const Value* data = dictionary ? dictionary->find("BEXCom_DataForScan") : nullptr;
+    if (!launchType || !data)
+        return std::nullopt;
+    return QByteArray::number(launchType->toInt64()) + ' ' + QByteArray::number(data->toInt64());
+}
+
+int flood(AppleEventManager& manager, int count, int burst) {
+    const AEDesc agent{ae::kTypeBundleID, Bytes(kAgentIdentifier.begin(), kAgentIdentifier.end())};
+    std::optional<QByteArray> answer;
+    for (int i = 1; i <= count; ++i) {
+        AppleEvent event(ae::kClassPerch, ae::kConnect);
+        event.setParamDescriptor(ae::kButtonStatus, AEDesc::withInt32(i));
+        event.setParamDescriptor(ae::kAppStatus, AEDesc::withInt32(0));
+        if (manager.sendMessage(event, agent, ae::kAECanInteract, ae::kAEDefaultTimeout, nullptr) !=
+            ae::kNoErr)
+            return 1;
+        if (i % burst == 0 || i == count) {
+            answer = queryStatus(manager, agent);
+            if (!answer) {
+                std::fprintf(stderr, "no answer to the status query after %d events\n", i);
+                return 1;
+            }
+        }
+    }
+    std::printf("%s\n", answer ? answer->constData() : "");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    AppleEventManager* manager = AppleEventManager::shared();
+    if (!manager)
+        return 3;
+    const int count = arguments.value(1).toInt();
+    const int burst = arguments.value(2).toInt();
+    if (arguments.size() == 3 && arguments[0] == u"flood" && count > 0 && burst > 0)
+        return flood(*manager, count, burst);
+    std::fprintf(stderr, "usage: perch-link-client flood COUNT BURST\n");
+    return 2;
+}

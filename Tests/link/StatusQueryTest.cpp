@@ -1,0 +1,142 @@
+// The status query: the launch type and its data as the main application reads them, and what
+// the query does to the agent.
+#include "LinkFixture.h"
+
+#include "PerchApp_AboutWindow.h"
+#include "PropertyList.h"
+
+namespace perch::test {
+namespace {
+
+struct LaunchCase {
+    const char* name;
+    std::int32_t job; // remembered before the start, as a menu choice leaves it
+    std::int32_t connection;
+    std::uint32_t button;
+    const char* answer;
+};
+
+const LaunchCase kLaunchCases[] = {
+    {"button press", 0, 0, 1, "launch type=2 data=1"},
+    {"button press and a job: the press wins", 5, 0, 3, "launch type=2 data=3"},
+    {"button press, connection status not 0", 0, 7, 1, "launch type=2 data=0"},
+    {"button press, device unusable", 0, -1, 2, "launch type=2 data=0"},
+    {"button status stays unsigned", 0, 0, 0xFFFFFFFFu, "launch type=2 data=4294967295"},
+    {"a job chosen in the menu", 4, 0, 0, "launch type=1 data=4"},
+    {"the first-scan job", -1, 0, 0, "launch type=1 data=-1"},
+    {"a job, device unusable", 2, -1, 0, "launch type=1 data=2"},
+    {"job 0 is no job: the connection status", 0, 5, 0, "launch type=0 data=5"},
+    {"neither, connected", 0, 0, 0, "launch type=0 data=0"},
+    {"neither, device unusable", 0, -1, 0, "launch type=0 data=-1"},
+};
+
+// The road of each case: the agent launches the main application (on the button press its
+// watcher sees, or as a menu choice would), which asks why and logs the answer.
+TEST_F(LinkTest, LaunchTypeAndDataAsTheMainApplicationReadsThem) {
+    int answered = 0;
+    for (const LaunchCase& c : kLaunchCases) {
+        SCOPED_TRACE(c.name);
+        setScanner(0, 0);
+        auto controller = startController();
+        Access::setScanModeNum(*controller, c.job);
+        setScanner(c.connection, c.button);
+        if (c.button == 0) {
+            ASSERT_TRUE(waitFor([&] { return controller->connectErr() == c.connection; }));
+            ASSERT_TRUE(controller->launchMainApp());
+        }
+        EXPECT_EQ(waitForNthLine(QStringLiteral("launch type="), answered++), c.answer);
+        EXPECT_TRUE(controller->openAppStatus());
+        // Neither the press nor the job is forgotten by the answer.
+        EXPECT_EQ(controller->scanModeNum(), c.job);
+        EXPECT_EQ(controller->buttonStatus(), c.button);
+        controller.reset();
+        endMainApps();
+    }
+}
+
+// The reply's one parameter, as a stock client would read it: 'Rtrn' 'appa' and the text of an
+// XML property list.
+TEST_F(LinkTest, StatusReplyIsAnXmlPropertyListUnderRtrn) {
+    setScanner(0, 6);
+    auto controller = startController();
+    Access::setButtonStatus(*controller, 0x80000001u);
+    Access::setOpenAppStatus(*controller, true); // no launch from the press
+    const ProcessRun run = perchctlSend({"org.perch.PerchAgent", "evCT", "CkSt"});
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString prefix = QStringLiteral("Rtrn appa ");
+    ASSERT_TRUE(run.out.startsWith(prefix)) << run.out.toStdString();
+    const QByteArray xml = run.out.mid(prefix.size()).trimmed().toUtf8();
+    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_TRUE(xml.contains("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\""));
+    const auto plist = plist::parse(xml.constData(), static_cast<std::size_t>(xml.size()));
+    ASSERT_TRUE(plist && plist->asDictionary());
+    EXPECT_EQ(*plist, Value(Dictionary{{"BEXCom_LaunchType", Value::integer(2)},
+                                       {"BEXCom_DataForScan", Value::integer(0x80000001)}}));
+    EXPECT_TRUE(xml.contains("<integer>2147483649</integer>"));
+}
+
+TEST_F(LinkTest, StatusQueryMarksTheMainApplicationRunningHidesThePanelAndPolls) {
+    auto controller = startController();
+    PerchApp_AboutWindow panel;
+    controller->mVersionPanel = &panel;
+    struct Case {
+        const char* name;
+        bool pollingBefore;
+        QStringList sendOptions;
+    };
+    const Case cases[] = {
+        {"polling on: the same timer goes on", true, {}},
+        {"polling off (a launch pending): it starts again", false, {}},
+        {"the sender asked for no reply: all the same", false, {"--no-wait"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Access::setOpenAppStatus(*controller, false);
+        Access::setScanModeNum(*controller, 3);
+        if (!c.pollingBefore)
+            controller->terminateTimer();
+        const QTimer* timerBefore = Access::timer(*controller);
+        panel.show();
+        ASSERT_TRUE(panel.isVisible());
+
+        const ProcessRun run =
+            perchctlSend(c.sendOptions + QStringList{"org.perch.PerchAgent", "evCT", "CkSt"});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        ASSERT_TRUE(waitFor([&] { return controller->openAppStatus(); }));
+
+        EXPECT_FALSE(panel.isVisible());
+        EXPECT_TRUE(controller->isPolling());
+        if (c.pollingBefore) {
+            EXPECT_EQ(Access::timer(*controller), timerBefore);
+        }
+        EXPECT_EQ(controller->scanModeNum(), 3);
+    }
+    controller->mVersionPanel = nullptr;
+}
+
+TEST_F(LinkTest, StatusQueryWithoutVersionPanel) {
+    auto controller = startController();
+    ASSERT_EQ(controller->mVersionPanel, nullptr);
+    const ProcessRun run = perchctlSend({"org.perch.PerchAgent", "evCT", "CkSt"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(controller->openAppStatus());
+}
+
+// The agent neither started this main application nor found it at its start: the query makes
+// the workspace watch it, so its end is seen.
+TEST_F(LinkTest, EndOfAMainApplicationKnownOnlyByItsQueryIsSeen) {
+    auto controller = startController();
+    ASSERT_FALSE(controller->openAppStatus());
+    const pid_t mainApp = startMainApp();
+    ASSERT_GT(mainApp, 0);
+    EXPECT_EQ(log.lines().value(1), "launch type=0 data=0");
+    ASSERT_TRUE(controller->openAppStatus());
+    Access::setButtonStatus(*controller, 4);
+    ASSERT_TRUE(endProcess(mainApp));
+    EXPECT_TRUE(waitFor([&] { return !controller->openAppStatus(); }));
+    EXPECT_EQ(controller->buttonStatus(), 0u);
+}
+
+} // namespace
+} // namespace perch::test

@@ -1,0 +1,81 @@
+// The typical road, end to end, with the built agent as a process of its own started from a
+// staged bundle tree: a button press launches the main application, which asks why; changes
+// follow it as connect events; the agent's end asks it to quit.
+#include "BundleTree.h"
+#include "MainAppLog.h"
+#include "Scanner.h"
+#include "TestSupport.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace perch::test {
+namespace {
+
+// Starting up, launching and quitting all take well under this.
+constexpr int kPatienceMs = 30000;
+
+bool agentOwnsItsName() {
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+        QStringLiteral("org.perch.PerchAgent"));
+}
+
+TEST(TypicalRoadTest, ButtonPressLaunchStatusConnectEventsAndQuit) {
+    BundleTree tree;
+    const QString agentPath = tree.makeStandardLayout();
+    MainAppLog log;
+    setScanner(0, 0);
+
+    QProcess agent;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("PERCH_DATA_SOURCES_DIR"),
+                       QStringLiteral(PERCH_DATA_SOURCES));
+    agent.setProcessEnvironment(environment);
+    agent.setProcessChannelMode(QProcess::ForwardedChannels);
+    agent.start(agentPath + QStringLiteral("/Contents/MacOS/PerchAgent"), {});
+    ASSERT_TRUE(agent.waitForStarted());
+    ASSERT_TRUE(waitFor(agentOwnsItsName, kPatienceMs));
+
+    // The button: the agent launches the main application, which asks why it was started.
+    setScanner(0, 1);
+    ASSERT_TRUE(log.waitForStarts(1, kPatienceMs));
+    EXPECT_TRUE(log.waitForLine(QStringLiteral("launch type=2 data=1"), kPatienceMs));
+
+    // From then on every change goes to the main application.
+    setScanner(0, 2);
+    EXPECT_TRUE(log.waitForLine(
+        QStringLiteral("event thZB/Cnct Parm:shor:0 PmSt:long:2 PmLa:long:1"), kPatienceMs));
+    unplugScanner();
+    EXPECT_TRUE(log.waitForLine(
+        QStringLiteral("event thZB/Cnct Parm:shor:-1 PmSt:long:0 PmLa:long:1"), kPatienceMs));
+
+    // The session ends the agent: it asks the main application to quit, which does.
+    ::kill(static_cast<pid_t>(agent.processId()), SIGTERM);
+    ASSERT_TRUE(agent.waitForFinished(kPatienceMs));
+    EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(agent.exitCode(), 0);
+    EXPECT_TRUE(log.waitForLine(QStringLiteral("event aevt/quit"), kPatienceMs));
+    EXPECT_TRUE(log.waitForLine(QStringLiteral("quit"), kPatienceMs));
+    const pid_t mainApp = log.startedPids().front();
+    EXPECT_TRUE(waitFor([&] { return !processRuns(mainApp); }, kPatienceMs));
+
+    EXPECT_EQ(log.startedPids().size(), 1u);
+    const QStringList expected = {
+        QStringLiteral("started pid=%1").arg(mainApp),
+        QStringLiteral("launch type=2 data=1"),
+        QStringLiteral("event thZB/Cnct Parm:shor:0 PmSt:long:2 PmLa:long:1"),
+        QStringLiteral("event thZB/Cnct Parm:shor:-1 PmSt:long:0 PmLa:long:1"),
+        QStringLiteral("event aevt/quit"),
+        QStringLiteral("quit"),
+    };
+    EXPECT_EQ(log.lines(), expected);
+}
+
+} // namespace
+} // namespace perch::test

@@ -1,0 +1,78 @@
+#include "AgentEvents.h"
+
+#include "AppleEventManager.h"
+#include "EventText.h"
+#include "PropertyList.h"
+#include "ScanLog.h"
+
+#include <optional>
+#include <string_view>
+
+namespace {
+
+namespace ae = perch::ae;
+using perch::AEDesc;
+using perch::AppleEvent;
+
+constexpr std::string_view kAgentBundleIdentifier = "org.perch.PerchAgent";
+
+AEDesc agentAddress() {
+    return AEDesc{ae::kTypeBundleID,
+                  perch::Bytes(kAgentBundleIdentifier.begin(), kAgentBundleIdentifier.end())};
+}
+
+// The integer under key in the status reply's dictionary.
+std::optional<std::int64_t> integerEntry(const perch::Value& dictionary, std::string_view key) {
+    const perch::Value* entry = dictionary.find(key);
+    const perch::Integer* integer = entry ? entry->asInteger() : nullptr;
+    return integer ? std::optional(integer->value) : std::nullopt;
+}
+
+} // namespace
+
+AgentEvents::AgentEvents(perch::AppleEventManager& manager, const ScanLog& log)
+    : mManager(manager), mLog(log) {}
+
+void AgentEvents::queryStatus() {
+    AppleEvent reply;
+    const std::int32_t status =
+        mManager.sendMessage(AppleEvent(ae::kClassControl, ae::kCheckStatus), agentAddress(),
+                             ae::kAEWaitReply | ae::kAECanInteract, ae::kAEDefaultTimeout, &reply);
+    if (status != ae::kNoErr) {
+        mLog.append(QStringLiteral("status query failed: status=%1").arg(status));
+        return;
+    }
+    const AEDesc* statusReply = reply.paramDescriptor(ae::kReturn);
+    const auto dictionary =
+        statusReply && statusReply->descriptorType == ae::kTypeStatusReply
+            ? perch::plist::parse(statusReply->data.data(), statusReply->data.size())
+            : std::nullopt;
+    const auto launchType =
+        dictionary ? integerEntry(*dictionary, "BEXCom_LaunchType") : std::nullopt;
+    const auto data = dictionary ? integerEntry(*dictionary, "BEXCom_DataForScan") : std::nullopt;
+    if (!launchType || !data) {
+        mLog.append(QStringLiteral("status query failed: no status in the reply"));
+        return;
+    }
+    mLog.append(QStringLiteral("launch type=%1 data=%2").arg(*launchType).arg(*data));
+}
+
+std::int32_t AgentEvents::sendWatchSwitch(std::int32_t value) {
+    AppleEvent event(ae::kClassControl, ae::kWatchSwitch);
+    event.setParamDescriptor(ae::kParam, AEDesc::withInt32(value));
+    return sendWithoutWaiting(event);
+}
+
+std::int32_t AgentEvents::sendConnect(std::int32_t buttonStatus, std::int32_t launchRequest) {
+    AppleEvent event(ae::kClassPerch, ae::kConnect);
+    event.setParamDescriptor(ae::kButtonStatus, AEDesc::withInt32(buttonStatus));
+    event.setParamDescriptor(ae::kAppStatus, AEDesc::withInt32(launchRequest));
+    return sendWithoutWaiting(event);
+}
+
+std::int32_t AgentEvents::sendWithoutWaiting(const AppleEvent& event) {
+    const std::int32_t status = mManager.sendMessage(event, agentAddress(), ae::kAECanInteract,
+                                                     ae::kAEDefaultTimeout, nullptr);
+    mLog.append(QStringLiteral("sent %1 status=%2").arg(eventText(event)).arg(status));
+    return status;
+}
