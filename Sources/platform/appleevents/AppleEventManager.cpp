@@ -92,9 +92,16 @@ void AppleEventManager::setEventHandler(AEEventClass eventClass, AEEventID event
 std::optional<pid_t> AppleEventManager::currentSenderPid() const {
     if (mCurrentSender.isEmpty())
         return std::nullopt;
+    // A unique name stands for one connection and is never given again on the bus, so its
+    // process is asked once.
+    if (const auto known = mSenderPids.constFind(mCurrentSender); known != mSenderPids.cend())
+        return *known;
     const QDBusReply<uint> pid = mConnection.interface()->servicePid(mCurrentSender);
     if (!pid.isValid())
         return std::nullopt;
+    if (mSenderPids.size() >= kMaxKnownSenders)
+        mSenderPids.clear();
+    mSenderPids.insert(mCurrentSender, static_cast<pid_t>(pid.value()));
     return static_cast<pid_t>(pid.value());
 }
 

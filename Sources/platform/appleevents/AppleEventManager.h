@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QHash>
 #include <QString>
 
 #include <sys/types.h>
@@ -80,6 +81,9 @@ private:
     std::deque<Incoming> mQueue;
     bool mDispatching = false;
     QString mCurrentSender;
+    // The processes of senders seen, by unique name; forgotten all at once past a bound.
+    static constexpr qsizetype kMaxKnownSenders = 256;
+    mutable QHash<QString, pid_t> mSenderPids;
 };
 
 } // namespace perch
