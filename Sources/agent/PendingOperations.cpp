@@ -1,8 +1,6 @@
 // Operations whose subsystems are still being built; each moves to its own folder as it lands.
 #include "PerchAppCntlr.h"
 
-void PerchAppCntlr::checkAppDataPlist(bool) {}
-void PerchAppCntlr::createCustomMenuItem(const perch::Value*, bool) {}
 void PerchAppCntlr::makeDefMenuItems() {}
 void PerchAppCntlr::createDefaultMenuItem() {}
 void PerchAppCntlr::menuNeedsUpdate(QMenu*) {}

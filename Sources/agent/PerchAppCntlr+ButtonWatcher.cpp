@@ -2,6 +2,7 @@
 #include "PerchAppCntlr.h"
 
 #include "Clock.h"
+#include "LocalizedText.h"
 #include "NamedImage.h"
 #include "PerchApp_Utility.h"
 #include "RunLoopMode.h"
@@ -100,16 +101,15 @@ std::int32_t PerchAppCntlr::showAlert() {
         PerchApp_Utility::stringFromInfoDict(QStringLiteral("QMMainAppName")));
     if (perch::Application* app = perch::Application::shared())
         app->activateIgnoringOtherApps(true);
-    const perch::Bundle* own = perch::Bundle::main();
-    auto text = [own](const char* key) {
-        return own ? QString::fromStdString(own->localizedString(key)) : QString::fromLatin1(key);
-    };
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return kAlertNotMade;
 
-    QMessageBox alert(QMessageBox::Critical, text("Error"), text("Error"));
-    alert.setInformativeText(perch::formatWithString(text("Err_Message"), appName));
-    QPushButton* ok = alert.addButton(text("OK"), QMessageBox::AcceptRole);
+    const QString error = perch::localizedText(QStringLiteral("Error"));
+    QMessageBox alert(QMessageBox::Critical, error, error);
+    alert.setInformativeText(
+        perch::formatWithString(perch::localizedText(QStringLiteral("Err_Message")), appName));
+    QPushButton* ok =
+        alert.addButton(perch::localizedText(QStringLiteral("OK")), QMessageBox::AcceptRole);
     alert.setDefaultButton(ok);
     perch::RunLoopMode::ModalScope modal;
     alert.exec();

@@ -120,13 +120,9 @@ void PerchAppCntlr::willPowerOff(const perch::Notification&) {
         app->terminate(this);
 }
 
-void PerchAppCntlr::wakeUp(const perch::Notification&) {
-    runTimer();
-}
+void PerchAppCntlr::wakeUp(const perch::Notification&) { runTimer(); }
 
-void PerchAppCntlr::sleep(const perch::Notification&) {
-    terminateTimer();
-}
+void PerchAppCntlr::sleep(const perch::Notification&) { terminateTimer(); }
 
 void PerchAppCntlr::runTimer() {
     if (mConnectStatusTimer)
@@ -146,9 +142,7 @@ void PerchAppCntlr::terminateTimer() {
     mConnectStatusTimer.release()->deleteLater();
 }
 
-void PerchAppCntlr::setIsValidWatchingDeviceBtn(bool valid) {
-    mIsValidWatchingDeviceBtn = valid;
-}
+void PerchAppCntlr::setIsValidWatchingDeviceBtn(bool valid) { mIsValidWatchingDeviceBtn = valid; }
 
 bool PerchAppCntlr::isValidWatchingDeviceBtn() const {
     return mOpenAppStatus ? mIsValidWatchingDeviceBtn : true;

@@ -141,6 +141,4 @@ QString PerchApp_Utility::ownBundlePath() {
     return own ? QString::fromStdString(own->bundlePath()) : QString();
 }
 
-void PerchApp_Utility::resetForTesting() {
-    sDSBtnFunctionCheck = nullptr;
-}
+void PerchApp_Utility::resetForTesting() { sDSBtnFunctionCheck = nullptr; }

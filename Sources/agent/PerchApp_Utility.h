@@ -44,11 +44,26 @@ public:
     // The agent's own bundle folder; empty when there is no main bundle.
     static QString ownBundlePath();
 
+    // --- Settings file ---
+    // The main application's preferences file: "~/Library/Preferences/<identifier>.plist", or,
+    // from system 10.8 on, "~/Library/Preferences/<identifier>" when both files exist. Empty when
+    // there is no main application, or its bundle identifier is missing, empty or holds a "/".
+    static QString getPlistPath();
+    // The system version in the 'sysv' encoding, asked once and then kept; 0 when it cannot be
+    // read, and then it is asked again at the next call.
+    static std::int32_t currentOSVersion();
+    // The settings record archived in data: the dictionary decoded from it; nullopt when data is
+    // nullptr, does not decode, or decodes to anything other than a dictionary.
+    static std::optional<perch::Value> decodeDataToDict(const perch::Bytes* data);
+    // Forgets the cached system version.
+    static void resetOSVersionForTesting();
+
     // Forgets the cached function (tests load a fresh data source).
     static void resetForTesting();
 
 private:
     static inline ButtonStatusFunction sDSBtnFunctionCheck = nullptr;
+    static inline std::int32_t sOSVersion = 0;
 };
 
 // A path's last component without its extension: "PerchScan.app" gives "PerchScan".

@@ -2,8 +2,10 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -45,13 +47,16 @@ std::optional<Value> fromNode(plist_t node, int depth) {
         plist_get_date_val(node, &sec, &usec);
         return Value::real(sec + usec / 1e6);
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+        // By its own length: a string may hold NUL bytes, which plist_get_string_val refuses
+        // with an assertion.
+        uint64_t length = 0;
+        const char* s = plist_get_string_ptr(node, &length);
+        return Value(std::string(s ? s : "", s ? length : 0));
+    }
     case PLIST_KEY: {
         char* s = nullptr;
-        if (plist_get_node_type(node) == PLIST_STRING)
-            plist_get_string_val(node, &s);
-        else
-            plist_get_key_val(node, &s);
+        plist_get_key_val(node, &s);
         std::string text = s ? s : "";
         std::free(s);
         return Value(std::move(text));
@@ -139,10 +144,60 @@ plist_t toNode(const Value& value) {
     return plist_new_string("");
 }
 
+std::uint64_t bigEndian(const std::uint8_t* bytes, std::size_t count) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+// Whether a property list may be given to libplist. Not a binary one with a UTF-16 string that
+// holds U+0000: libplist 2.2 stops the process with an assertion when it reads such a string as a
+// dictionary key. Objects are found as libplist finds them; what is malformed otherwise, libplist
+// refuses itself. Objects that overlap, which no well-formed list has, are refused too, so that
+// the scan reads each byte at most once.
+bool readableByLibplist(const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t kTrailerSize = 32;
+    if (size < 8 + kTrailerSize || std::memcmp(data, "bplist00", 8) != 0)
+        return true;
+    const std::size_t end = size - kTrailerSize;
+    const std::uint8_t* trailer = data + end;
+    const std::size_t offsetSize = trailer[6];
+    const std::uint64_t objects = bigEndian(trailer + 8, 8);
+    const std::uint64_t table = bigEndian(trailer + 24, 8);
+    if (offsetSize == 0 || offsetSize > 8 || table >= end || objects > (end - table) / offsetSize)
+        return true;
+    std::uint64_t scanned = 0;
+    for (std::uint64_t i = 0; i < objects; ++i) {
+        const std::uint64_t offset = bigEndian(data + table + i * offsetSize, offsetSize);
+        if (offset >= end || data[offset] >> 4 != 0x6)
+            continue;
+        std::uint64_t start = offset + 1;
+        std::uint64_t count = data[offset] & 0x0F;
+        if (count == 0x0F) {
+            const std::size_t lengthSize = std::size_t(1) << (data[start] & 0x0F);
+            if (data[start] >> 4 != 0x1 || lengthSize > 8 || lengthSize >= end - start)
+                continue;
+            count = bigEndian(data + start + 1, lengthSize);
+            start += 1 + lengthSize;
+        }
+        const std::uint64_t units = std::min<std::uint64_t>(count, (size - start) / 2);
+        scanned += units;
+        if (scanned > size)
+            return false;
+        for (std::uint64_t unit = 0; unit < units; ++unit)
+            if (data[start + 2 * unit] == 0 && data[start + 2 * unit + 1] == 0)
+                return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<Value> parse(const void* data, std::size_t size) {
     if (!data || size == 0 || size > std::numeric_limits<uint32_t>::max())
+        return std::nullopt;
+    if (!readableByLibplist(static_cast<const std::uint8_t*>(data), size))
         return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(static_cast<const char*>(data), static_cast<uint32_t>(size), &root);

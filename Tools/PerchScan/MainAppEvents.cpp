@@ -3,6 +3,7 @@
 #include "AppleEventManager.h"
 #include "DataReplyDelay.h"
 #include "EventText.h"
+#include "PreferencesFile.h"
 #include "ScanLog.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,7 @@ void MainAppEvents::logEvent(const AppleEvent& event) const {
 void MainAppEvents::handleData(const AppleEvent& event, AppleEvent& reply) {
     logEvent(event);
     mDataReplyDelay.waitUntilDue();
+    writeDescribedPreferences(QCoreApplication::arguments());
     reply.setParamDescriptor(ae::kReturn, perch::AEDesc::withInt32(ae::kNoErr));
 }
 

@@ -7,9 +7,7 @@
 
 ScanLog::ScanLog(QString path) : mPath(std::move(path)) {}
 
-ScanLog ScanLog::fromEnvironment() {
-    return ScanLog(qEnvironmentVariable("PERCH_SCAN_LOG"));
-}
+ScanLog ScanLog::fromEnvironment() { return ScanLog(qEnvironmentVariable("PERCH_SCAN_LOG")); }
 
 void ScanLog::append(const QString& line) const {
     if (mPath.isEmpty())

@@ -11,6 +11,7 @@
 #include "ControlInterface.h"
 #include "DataReplyDelay.h"
 #include "MainAppEvents.h"
+#include "PreferencesFile.h"
 #include "QuitOnSignals.h"
 #include "ScanLog.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     const QuitOnSignals quitOnSignals({SIGTERM, SIGINT});
 
     log.append(QStringLiteral("started pid=%1").arg(QCoreApplication::applicationPid()));
+    writeDescribedPreferences(QCoreApplication::arguments());
 
     DataReplyDelay dataReplyDelay(DataReplyDelay::delayFromEnvironment());
     perch::AppleEventManager* manager = perch::AppleEventManager::shared();

@@ -1,0 +1,22 @@
+// The agent's settings read on arbitrary bytes as the preferences file: property list, settings
+// archive, record fields and job records, as the agent takes them; an answer or nothing, never a
+// crash, a hang or an unbounded allocation.
+#include "JobRecord.h"
+#include "PropertyList.h"
+#include "SettingsRecord.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto preferences = perch::plist::parse(data, size);
+    const perch::Bytes* archive = preferences ? perch::menu::settingsArchive(*preferences) : nullptr;
+    const auto record = archive ? perch::menu::decodeSettingsArchive(*archive) : std::nullopt;
+    if (!record)
+        return 0;
+    (void)perch::menu::readSettingsRecord(*record);
+    if (const perch::Value* jobs = perch::menu::jobList(*record))
+        for (const perch::menu::JobRecord& job : perch::menu::readJobRecords(*jobs))
+            (void)job.tag();
+    return 0;
+}

@@ -1,0 +1,33 @@
+#include "JobRecord.h"
+
+#include "SettingsKeys.h"
+#include "SettingsValues.h"
+
+namespace perch::menu {
+
+int JobRecord::tag() const {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(number) +
+                                     static_cast<std::uint32_t>(kJobTagBase));
+}
+
+std::vector<JobRecord> readJobRecords(const Value& array) {
+    std::vector<JobRecord> records;
+    const Array* entries = array.asArray();
+    if (!entries)
+        return records;
+    records.reserve(entries->size());
+    JobRecord running;
+    for (const Value& entry : *entries) {
+        if (!entry.isDictionary())
+            continue;
+        running.number = int32Value(entry.find(kMenuNumKey)).value_or(running.number);
+        running.funcType = int32Value(entry.find(kMenuFuncTypeKey)).value_or(running.funcType);
+        running.btnState = int32Value(entry.find(kMenuBtnStateKey)).value_or(running.btnState);
+        running.title = textValue(entry.find(kMenuTitleStrKey));
+        running.iconPath = textValue(entry.find(kMenuFuncIcnsPathKey));
+        records.push_back(running);
+    }
+    return records;
+}
+
+} // namespace perch::menu

@@ -1,0 +1,45 @@
+// The settings read: the main application's preferences file into the controller's fields, the
+// agent's login item, and the job items of the status menu.
+#include "PerchAppCntlr.h"
+
+#include "JobMenuItems.h"
+#include "PerchApp_Utility.h"
+#include "PropertyList.h"
+#include "SettingsRecord.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+
+void PerchAppCntlr::checkAppDataPlist(bool createMenu) {
+    std::optional<perch::Value> record;
+    const QString path = PerchApp_Utility::getPlistPath();
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        if (const auto preferences = perch::plist::readFile(QFile::encodeName(path).toStdString()))
+            record = PerchApp_Utility::decodeDataToDict(perch::menu::settingsArchive(*preferences));
+    createCustomMenuItem(record ? &*record : nullptr, createMenu);
+}
+
+void PerchAppCntlr::createCustomMenuItem(const perch::Value* record, bool createMenu) {
+    const int base = mStatusItemMenu ? static_cast<int>(mStatusItemMenu->actions().size()) : 0;
+    if (!record) {
+        loginEntry(PerchApp_Utility::ownBundlePath(), true);
+        // With createMenu, the default job items (pre-built by makeDefMenuItems) are added here.
+        return;
+    }
+
+    const perch::menu::SettingsRecord settings = perch::menu::readSettingsRecord(*record);
+    mModalFlag = settings.isModal.value_or(mModalFlag);
+    mAppState = settings.appState.value_or(mAppState);
+    mStartingAppPlugInScn = settings.startAppPlugInScn.value_or(mStartingAppPlugInScn);
+    if (settings.showIcnLogInPC && *settings.showIcnLogInPC != mShowIcnLogInPC) {
+        loginEntry(PerchApp_Utility::ownBundlePath(), *settings.showIcnLogInPC);
+        mShowIcnLogInPC = *settings.showIcnLogInPC;
+    }
+
+    const perch::Value* jobs = perch::menu::jobList(*record);
+    if (!createMenu || !jobs || !mStatusItemMenu)
+        return;
+    perch::menu::insertJobItems(*mStatusItemMenu, base, perch::menu::readJobRecords(*jobs));
+    perch::menu::insertJobSeparator(*mStatusItemMenu, base);
+}
