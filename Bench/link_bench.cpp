@@ -5,6 +5,7 @@
 #include "AppleEvent.h"
 #include "AppleEventManager.h"
 #include "BundleTree.h"
+#include "EventProgram.h"
 #include "MainAppLog.h"
 #include "Scanner.h"
 #include "TestSupport.h"
@@ -17,7 +18,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <string_view>
 #include <thread>
 
 namespace {
@@ -60,11 +60,6 @@ private:
     bool mReady = false;
 };
 
-AEDesc agentAddress() {
-    constexpr std::string_view identifier = kAgentBusName;
-    return AEDesc{ae::kTypeBundleID, Bytes(identifier.begin(), identifier.end())};
-}
-
 // Sends event to the agent once per iteration and waits for the reply, which must come with
 // expectedStatus and, when expectReturn, carry 'Rtrn'.
 void sendToAgent(benchmark::State& state, const AppleEvent& event, std::int32_t expectedStatus,
@@ -74,7 +69,7 @@ void sendToAgent(benchmark::State& state, const AppleEvent& event, std::int32_t 
         return;
     }
     AppleEventManager* manager = AppleEventManager::shared();
-    const AEDesc agent = agentAddress();
+    const AEDesc agent = test::bundleTarget(kAgentBusName);
     for (auto _ : state) {
         AppleEvent reply;
         const std::int32_t status = manager->sendMessage(

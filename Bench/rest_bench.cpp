@@ -1,7 +1,9 @@
 // The agent at rest beside a bare Qt tray program that runs the same 0.5 s timer: the processor
 // time each uses over a minute, and their resident memory at its end. Both run offscreen with
 // the simulated scanner plugged in and untouched.
+#include "AgentProcess.h"
 #include "BundleTree.h"
+#include "ResidentMemory.h"
 #include "Scanner.h"
 
 #include <QFile>
@@ -30,14 +32,11 @@ Usage usageOf(qint64 pid) {
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
         // utime and stime are fields 14 and 15 of the whole line, 12 and 13 after the name.
         if (fields.size() > 12)
-            usage.cpuSeconds = static_cast<double>(fields.at(11).toLongLong() + fields.at(12).toLongLong()) /
-                               static_cast<double>(sysconf(_SC_CLK_TCK));
+            usage.cpuSeconds =
+                static_cast<double>(fields.at(11).toLongLong() + fields.at(12).toLongLong()) /
+                static_cast<double>(sysconf(_SC_CLK_TCK));
     }
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmRSS:"))
-                usage.rssKiB = line.mid(6).trimmed().split(' ').first().toDouble();
+    usage.rssKiB = static_cast<double>(perch::test::residentKiB(static_cast<pid_t>(pid)));
     return usage;
 }
 
@@ -46,9 +45,7 @@ void BM_AgentAtRestBesideBareTray(benchmark::State& state) {
     const QString agentApp = tree.makeStandardLayout();
     perch::test::setScanner(0, 0);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("PERCH_DATA_SOURCES_DIR"), QStringLiteral(PERCH_DATA_SOURCES));
+    const QProcessEnvironment env = perch::test::agentEnvironment();
     QProcess agent, bare;
     agent.setProcessEnvironment(env);
     bare.setProcessEnvironment(env);
@@ -68,8 +65,10 @@ void BM_AgentAtRestBesideBareTray(benchmark::State& state) {
     const Usage bareAfter = usageOf(bare.processId());
 
     const double seconds = kRestSeconds * static_cast<double>(state.iterations());
-    state.counters["agent_cpu_percent"] = 100.0 * (agentAfter.cpuSeconds - agentBefore.cpuSeconds) / seconds;
-    state.counters["bare_cpu_percent"] = 100.0 * (bareAfter.cpuSeconds - bareBefore.cpuSeconds) / seconds;
+    state.counters["agent_cpu_percent"] =
+        100.0 * (agentAfter.cpuSeconds - agentBefore.cpuSeconds) / seconds;
+    state.counters["bare_cpu_percent"] =
+        100.0 * (bareAfter.cpuSeconds - bareBefore.cpuSeconds) / seconds;
     state.counters["agent_rss_KiB"] = agentAfter.rssKiB;
     state.counters["bare_rss_KiB"] = bareAfter.rssKiB;
     state.counters["rss_ratio"] = bareAfter.rssKiB > 0 ? agentAfter.rssKiB / bareAfter.rssKiB : 0;

@@ -2,7 +2,8 @@
 
 #include "Bundle.h"
 
-#include <functional>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -17,86 +18,72 @@ Value appInfo(const std::string& executable) {
 
 const QString kProgram = QStringLiteral(PERCH_SCAN_APP "/Contents/MacOS/PerchScan");
 
+// An application bundle made before the agent: its Info.plist (none when nullopt) and its program
+// (none when empty).
+struct AppBundle {
+    QString path;
+    std::optional<Value> info;
+    QString program;
+};
+
+const AppBundle kScanApp{"A/PerchScan.app", appInfo("PerchScan"), kProgram};
+const QString kAgentInScanApp = QStringLiteral("A/PerchScan.app/Contents/PerchAgent.app");
+
 struct LocatorCase {
     const char* name;
-    // Builds the tree; answers the agent's path relative to the root.
-    std::function<QString(BundleTree&)> build;
+    // The applications, made in order, then the agent at its path relative to the root, with
+    // agentInfo's keys replacing or, with a Null value, removing those of its Info.plist.
+    std::vector<AppBundle> applications;
+    QString agent;
+    Dictionary agentInfo;
     // The expected main application path relative to the root; empty for none.
     QString expected;
 };
 
-const QString kDeepAgent =
-    QStringLiteral("A/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app");
-
 const LocatorCase kLocatorCases[] = {
     {"agent several folders deep",
-     [](BundleTree& t) {
-         t.makeBundle("A/PerchScan.app", appInfo("PerchScan"), kProgram);
-         return t.makeAgent(kDeepAgent);
-     },
+     {kScanApp},
+     "A/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app",
+     {},
      "A/PerchScan.app"},
     {"application of another name in between is passed over",
-     [](BundleTree& t) {
-         t.makeBundle("A/PerchScan.app", appInfo("PerchScan"), kProgram);
-         t.makeBundle("A/PerchScan.app/Contents/Helpers/Other.app", appInfo("Other"), kProgram);
-         return t.makeAgent("A/PerchScan.app/Contents/Helpers/Other.app/Contents/PerchAgent.app");
-     },
+     {kScanApp, {"A/PerchScan.app/Contents/Helpers/Other.app", appInfo("Other"), kProgram}},
+     "A/PerchScan.app/Contents/Helpers/Other.app/Contents/PerchAgent.app",
+     {},
      "A/PerchScan.app"},
     {"nearest of two nested matches wins",
-     [](BundleTree& t) {
-         t.makeBundle("A/PerchScan.app", appInfo("PerchScan"), kProgram);
-         t.makeBundle("A/PerchScan.app/Contents/Inner/PerchScan.app", appInfo("PerchScan"),
-                      kProgram);
-         return t.makeAgent("A/PerchScan.app/Contents/Inner/PerchScan.app/Contents/PerchAgent.app");
-     },
+     {kScanApp, {"A/PerchScan.app/Contents/Inner/PerchScan.app", appInfo("PerchScan"), kProgram}},
+     "A/PerchScan.app/Contents/Inner/PerchScan.app/Contents/PerchAgent.app",
+     {},
      "A/PerchScan.app/Contents/Inner/PerchScan.app"},
-    {"no enclosing application", [](BundleTree& t) { return t.makeAgent("A/PerchAgent.app"); }, ""},
+    {"no enclosing application", {}, "A/PerchAgent.app", {}, ""},
     {"upper-case extension does not count",
-     [](BundleTree& t) {
-         t.makeBundle("A/PerchScan.APP", appInfo("PerchScan"), kProgram);
-         return t.makeAgent("A/PerchScan.APP/Contents/PerchAgent.app");
-     },
+     {{"A/PerchScan.APP", appInfo("PerchScan"), kProgram}},
+     "A/PerchScan.APP/Contents/PerchAgent.app",
+     {},
      ""},
     {"executable name differing in case does not count",
-     [](BundleTree& t) {
-         t.makeBundle("A/PerchScan.app", appInfo("perchscan"), kProgram);
-         return t.makeAgent("A/PerchScan.app/Contents/PerchAgent.app");
-     },
+     {{"A/PerchScan.app", appInfo("perchscan"), kProgram}},
+     kAgentInScanApp,
+     {},
      ""},
     {"name given without extension",
-     [](BundleTree& t) {
-         t.makeBundle("A/PerchScan.app", appInfo("PerchScan"), kProgram);
-         return t.makeAgent("A/PerchScan.app/Contents/PerchAgent.app",
-                            {{"QMMainAppName", Value("PerchScan")}});
-     },
+     {kScanApp},
+     kAgentInScanApp,
+     {{"QMMainAppName", Value("PerchScan")}},
      "A/PerchScan.app"},
     {"agent's own executable has the wanted name",
-     [](BundleTree& t) {
-         t.makeBundle("A/PerchScan.app", appInfo("PerchScan"), kProgram);
-         return t.makeAgent("A/PerchScan.app/Contents/PerchAgent.app",
-                            {{"QMMainAppName", Value("PerchAgent.app")}});
-     },
+     {kScanApp},
+     kAgentInScanApp,
+     {{"QMMainAppName", Value("PerchAgent.app")}},
      ""},
-    {"name missing",
-     [](BundleTree& t) {
-         t.makeBundle("A/PerchScan.app", appInfo("PerchScan"), kProgram);
-         return t.makeAgent("A/PerchScan.app/Contents/PerchAgent.app",
-                            {{"QMMainAppName", Value(perch::Null{})}});
-     },
-     ""},
-    {"name empty",
-     [](BundleTree& t) {
-         t.makeBundle("A/PerchScan.app", appInfo("PerchScan"), kProgram);
-         return t.makeAgent("A/PerchScan.app/Contents/PerchAgent.app",
-                            {{"QMMainAppName", Value("")}});
-     },
-     ""},
+    {"name missing", {kScanApp}, kAgentInScanApp, {{"QMMainAppName", Value(perch::Null{})}}, ""},
+    {"name empty", {kScanApp}, kAgentInScanApp, {{"QMMainAppName", Value("")}}, ""},
     {"application without Info.plist, then one without its program",
-     [](BundleTree& t) {
-         t.makeBundle("A/PerchScan.app", appInfo("PerchScan"));
-         t.makeBundle("A/PerchScan.app/Contents/B/PerchScan.app", std::nullopt);
-         return t.makeAgent("A/PerchScan.app/Contents/B/PerchScan.app/Contents/PerchAgent.app");
-     },
+     {{"A/PerchScan.app", appInfo("PerchScan"), {}},
+      {"A/PerchScan.app/Contents/B/PerchScan.app", std::nullopt, {}}},
+     "A/PerchScan.app/Contents/B/PerchScan.app/Contents/PerchAgent.app",
+     {},
      ""},
 };
 
@@ -104,7 +91,9 @@ TEST(LocatorTest, WalksUpToTheNearestMatchingApplication) {
     for (const LocatorCase& c : kLocatorCases) {
         SCOPED_TRACE(c.name);
         BundleTree tree;
-        tree.makeMain(c.build(tree));
+        for (const AppBundle& application : c.applications)
+            tree.makeBundle(application.path, application.info, application.program);
+        tree.makeMain(tree.makeAgent(c.agent, c.agentInfo));
         const QString expected = c.expected.isEmpty() ? QString() : tree.root() + "/" + c.expected;
         EXPECT_EQ(PerchApp_Utility::getMainAppPath(), expected);
         EXPECT_EQ(PerchApp_Utility::mainAppBundle().has_value(), !expected.isEmpty());

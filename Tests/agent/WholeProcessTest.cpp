@@ -2,6 +2,8 @@
 // no controller of this process may own the agent's bus name meanwhile.
 #include "AgentFixture.h"
 
+#include "AgentProcess.h"
+#include "ChildProcess.h"
 #include "ProcessManager.h"
 
 #include <QDBusConnection>
@@ -15,23 +17,14 @@ class WholeProcessTest : public AgentTest {
 protected:
     void TearDown() override {
         for (QProcess* agent : agents) {
-            if (agent->state() != QProcess::NotRunning) {
-                agent->terminate();
-                agent->waitForFinished(5000);
-            }
+            perch::test::endChild(*agent);
             delete agent;
         }
     }
 
     QProcess* startAgent(const QString& bundle) {
         auto* agent = new QProcess;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("PERCH_DATA_SOURCES_DIR", PERCH_DATA_SOURCES);
-        agent->setProcessEnvironment(env);
-        agent->setProcessChannelMode(QProcess::ForwardedChannels);
-        agent->start(bundle + "/Contents/MacOS/PerchAgent", {});
-        EXPECT_TRUE(agent->waitForStarted());
+        EXPECT_TRUE(perch::test::startAgentProcess(*agent, bundle));
         agents.push_back(agent);
         return agent;
     }
@@ -50,9 +43,7 @@ TEST_F(WholeProcessTest, SecondCopyFromAnotherFolderEndsAtOnceWithStatusZero) {
                    .value() == static_cast<uint>(first->processId());
     }));
     QProcess* second = startAgent(tree.makeAgent("Elsewhere/PerchAgent.app"));
-    ASSERT_TRUE(second->waitForFinished(5000));
-    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second->exitCode(), 0);
+    ASSERT_TRUE(perch::test::endsWithStatusZero(*second, 5000));
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 
@@ -67,9 +58,7 @@ TEST_F(WholeProcessTest, ButtonPressLaunchesTheMainApplicationAndSigtermQuits) {
               (tree.mainAppPath() + "/Contents/MacOS/PerchScan").toStdString());
 
     agent->terminate();
-    ASSERT_TRUE(agent->waitForFinished(5000));
-    EXPECT_EQ(agent->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(agent->exitCode(), 0);
+    EXPECT_TRUE(perch::test::endsWithStatusZero(*agent, 5000));
 }
 
 } // namespace

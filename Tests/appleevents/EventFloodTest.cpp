@@ -1,18 +1,9 @@
 // 100,000 events with no reply from another process, while this process keeps answering.
 #include "EventTestSupport.h"
+#include "ResidentMemory.h"
 #include "TestSupport.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer holds freed blocks back in a quarantine of 256 MiB by default, which a flood
-// fills; the bound below is about this program's memory, not the quarantine's.
-extern "C" const char* __asan_default_options() {
-    return "quarantine_size_mb=4";
-}
-#endif
 
 namespace perch::test {
 namespace {
@@ -20,16 +11,6 @@ namespace {
 constexpr int kFloodEvents = 100000;
 // Generous: the point is that memory does not grow with the number of events.
 constexpr qint64 kMaxGrowthKiB = 32 * 1024;
-
-qint64 residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
 
 TEST(EventFlood, ReceiverKeepsAnsweringWithinBoundedMemory) {
     int flooded = 0;

@@ -8,8 +8,7 @@
 //   perch-event-peer flood BUNDLE-ID COUNT
 //       sends COUNT 'test'/'flod' events with no reply, then waits for the reply to
 //       'test'/'done' and prints its 'Rtrn' value; exit status 0 when that reply came.
-#include "AppleEvent.h"
-#include "AppleEventManager.h"
+#include "EventProgram.h"
 
 #include <QCoreApplication>
 
@@ -19,12 +18,9 @@
 namespace {
 
 using namespace perch;
+using perch::test::bundleTarget;
 
 constexpr AEEventClass kTestClass = fourCharCode("test");
-
-AEDesc bundleTarget(const std::string& identifier) {
-    return AEDesc{ae::kTypeBundleID, Bytes(identifier.begin(), identifier.end())};
-}
 
 int serve(AppleEventManager& manager) {
     manager.setEventHandler(kTestClass, fourCharCode("echo"),
@@ -65,15 +61,13 @@ int flood(AppleEventManager& manager, const std::string& identifier, int count) 
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    AppleEventManager* manager = AppleEventManager::shared();
-    if (!manager)
-        return 3;
-    if (arguments == QStringList{QStringLiteral("serve")})
-        return serve(*manager);
-    if (arguments.size() == 3 && arguments[0] == u"flood")
-        return flood(*manager, arguments[1].toStdString(), arguments[2].toInt());
-    std::fprintf(stderr, "usage: perch-event-peer serve | flood BUNDLE-ID COUNT\n");
-    return 2;
+    return perch::test::runEventProgram(
+        argc, argv, [](AppleEventManager& manager, const QStringList& arguments) {
+            if (arguments == QStringList{QStringLiteral("serve")})
+                return serve(manager);
+            if (arguments.size() == 3 && arguments[0] == u"flood")
+                return flood(manager, arguments[1].toStdString(), arguments[2].toInt());
+            std::fprintf(stderr, "usage: perch-event-peer serve | flood BUNDLE-ID COUNT\n");
+            return 2;
+        });
 }

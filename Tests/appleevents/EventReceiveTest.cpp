@@ -73,7 +73,7 @@ QStringList gdbusSend(const QString& eventClass, const QString& eventID,
 
 TEST_F(EventReceive, StockClientGetsTheReplyInOrder) {
     // 'test'/'echo' with 'zzzz' 'long' 1, 'Parm' 'shor' -1, 'aaaa' 'TEXT' "hi".
-    const ProcessResult result = runToEnd(
+    const ProcessRun result = runToEnd(
         QStringLiteral("gdbus"),
         gdbusSend(QStringLiteral("0x74657374"), QStringLiteral("0x6563686f"),
                   QStringLiteral("[(0x7a7a7a7a, 0x6c6f6e67, [byte 0x01, 0x00, 0x00, 0x00]), "
@@ -90,7 +90,7 @@ TEST_F(EventReceive, StockClientGetsTheReplyInOrder) {
 }
 
 TEST_F(EventReceive, IntrospectionDescribesSend) {
-    const ProcessResult result =
+    const ProcessRun result =
         runToEnd(QStringLiteral("gdbus"),
                  {QStringLiteral("introspect"), QStringLiteral("--session"),
                   QStringLiteral("--dest"), QLatin1String(kReceiverIdentifier),
@@ -108,7 +108,7 @@ TEST_F(EventReceive, UnhandledEventsAreRefusedAndChangeNothing) {
          {std::pair{QStringLiteral("0x6e6f6e65"), QStringLiteral("0x6563686f")},
           std::pair{QStringLiteral("0x74657374"), QStringLiteral("0x6e6f6e65")}}) {
         SCOPED_TRACE(eventClass.toStdString() + "/" + eventID.toStdString());
-        const ProcessResult result =
+        const ProcessRun result =
             runToEnd(QStringLiteral("gdbus"),
                      gdbusSend(eventClass, eventID, QStringLiteral("[(1, 2, [byte 0x03])]")));
         ASSERT_TRUE(result.finished);
@@ -146,7 +146,7 @@ TEST_F(EventReceive, WrongCallsAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.method + u' ' + c.arguments.join(u' ')).toStdString());
-        const ProcessResult result =
+        const ProcessRun result =
             runToEnd(QStringLiteral("dbus-send"),
                      QStringList{QStringLiteral("--session"), QStringLiteral("--print-reply"),
                                  QStringLiteral("--dest=") + QLatin1String(kReceiverIdentifier),

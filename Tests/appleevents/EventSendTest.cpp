@@ -1,7 +1,7 @@
-// The test process sends: to the peer process, and to raw servers that misbehave on purpose.
+// The test process sends: to the peer process, and to recorders that misbehave on purpose.
+#include "EventRecorder.h"
 #include "EventTestSupport.h"
 #include "EventWire.h"
-#include "RawServer.h"
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
@@ -34,7 +34,7 @@ TEST(EventSend, RoundTripWithAnotherProcessKeepsParameterOrder) {
 
 TEST(EventSend, NoReplyEventsCarryTheFlagAndReturnAtOnce) {
     // The server never answers: a send that waited would end in a time-out.
-    const RawServer server(QLatin1String(kRawIdentifier), RawServer::Answer::Nothing);
+    const EventRecorder server(QLatin1String(kRawIdentifier), EventRecorder::Answer::Nothing);
     ASSERT_TRUE(server.ownsName());
     const std::int32_t noReplyModes[] = {ae::kAECanInteract, ae::kAENoReply | ae::kAECanInteract,
                                          ae::kAEQueueReply, 0};
@@ -60,7 +60,7 @@ TEST(EventSend, NoReplyEventsCarryTheFlagAndReturnAtOnce) {
 }
 
 TEST(EventSend, WaitEndsWithinTheLongestReplyWait) {
-    const RawServer server(QLatin1String(kRawIdentifier), RawServer::Answer::Nothing);
+    const EventRecorder server(QLatin1String(kRawIdentifier), EventRecorder::Answer::Nothing);
     ASSERT_TRUE(server.ownsName());
     const qint64 longest = kLongestReplyWait.count();
     const struct {
@@ -82,10 +82,10 @@ TEST(EventSend, WaitEndsWithinTheLongestReplyWait) {
 
 TEST(EventSend, FailuresGiveTheirStatus) {
     const ServingPeer peer;
-    const RawServer wrongSignature(QStringLiteral("org.perch.test.Wrong"),
-                                   RawServer::Answer::WrongSignature);
-    const RawServer tooMany(QStringLiteral("org.perch.test.Many"),
-                            RawServer::Answer::TooManyParameters);
+    const EventRecorder wrongSignature(QStringLiteral("org.perch.test.Wrong"),
+                                       EventRecorder::Answer::WrongSignature);
+    const EventRecorder tooMany(QStringLiteral("org.perch.test.Many"),
+                                EventRecorder::Answer::TooManyParameters);
     ASSERT_TRUE(wrongSignature.ownsName() && tooMany.ownsName());
 
     AppleEvent oversized(kTestClass, fourCharCode("echo"));

@@ -29,27 +29,6 @@ AppleEventManager& receiver() {
     return *manager;
 }
 
-AEDesc bundleTarget(std::string_view identifier) {
-    return AEDesc{ae::kTypeBundleID, Bytes(identifier.begin(), identifier.end())};
-}
-
-ProcessResult runToEnd(const QString& program, const QStringList& arguments, int timeoutMs) {
-    QProcess process;
-    process.start(program, arguments);
-    ProcessResult result;
-    result.finished = process.waitForStarted(5000) &&
-                      waitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
-    if (!result.finished) {
-        process.kill();
-        process.waitForFinished(1000);
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
-
 ServingPeer::ServingPeer() {
     mProcess.start(QStringLiteral(EVENT_PEER), {QStringLiteral("serve")});
     if (!mProcess.waitForStarted(5000))
@@ -61,13 +40,7 @@ ServingPeer::ServingPeer() {
 }
 
 ServingPeer::~ServingPeer() {
-    if (mProcess.state() != QProcess::NotRunning) {
-        mProcess.terminate();
-        if (!mProcess.waitForFinished(3000)) {
-            mProcess.kill();
-            mProcess.waitForFinished(1000);
-        }
-    }
+    endChild(mProcess);
     // The next peer can own the name only once the bus has seen this one go.
     waitFor([] {
         return !QDBusConnection::sessionBus().interface()->isServiceRegistered(

@@ -2,12 +2,11 @@
 
 #include "AppleEvent.h"
 #include "AppleEventManager.h"
+#include "ChildProcess.h"
+#include "EventProgram.h"
 
 #include <QProcess>
 #include <QString>
-#include <QStringList>
-
-#include <string_view>
 
 namespace perch::test {
 
@@ -20,18 +19,6 @@ inline constexpr AEEventClass kTestClass = fourCharCode("test");
 // The manager of this test process, whose main bundle is a Receiver.app made in the temporary
 // home, so that it owns the name of kReceiverIdentifier.
 AppleEventManager& receiver();
-
-AEDesc bundleTarget(std::string_view identifier);
-
-struct ProcessResult {
-    bool finished = false;
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs program to its end while this thread goes on answering events.
-ProcessResult runToEnd(const QString& program, const QStringList& arguments, int timeoutMs = 30000);
 
 // The peer program (EventPeer.app) serving events for the length of a test.
 class ServingPeer {

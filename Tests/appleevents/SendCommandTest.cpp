@@ -1,6 +1,6 @@
-// `perchctl send`, run as a process against this test process and a raw server.
+// `perchctl send`, run as a process against this test process and an event recorder.
+#include "EventRecorder.h"
 #include "EventTestSupport.h"
-#include "RawServer.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,19 +8,13 @@
 namespace perch::test {
 namespace {
 
-const QString kPerchctl = QStringLiteral(PERCH_TOOLS_DIR "/perchctl");
-
-ProcessResult perchctlSend(const QStringList& arguments) {
-    return runToEnd(kPerchctl, QStringList{QStringLiteral("send")} + arguments);
-}
-
 TEST(SendCommand, PrintsTheReplysParametersInOrder) {
     receiver().setEventHandler(kTestClass, fourCharCode("echo"),
                                [](const AppleEvent& event, AppleEvent& reply) {
                                    for (const auto& [keyword, desc] : event.parameters())
                                        reply.setParamDescriptor(keyword, desc);
                                });
-    const ProcessResult result = perchctlSend(
+    const ProcessRun result = perchctlSend(
         {QLatin1String(kReceiverIdentifier), QStringLiteral("test"), QStringLiteral("echo"),
          QStringLiteral("Parm:shor:-1"), QStringLiteral("PmSt:long:4294967295"),
          QStringLiteral("PmLa:long:0x10"), QStringLiteral("Rtrn:appa:<dict>a:b</dict>"),
@@ -36,9 +30,10 @@ TEST(SendCommand, PrintsTheReplysParametersInOrder) {
 }
 
 TEST(SendCommand, NoWaitSendsWithTheNoReplyFlag) {
-    const RawServer server(QStringLiteral("org.perch.test.Raw"), RawServer::Answer::Nothing);
+    const EventRecorder server(QStringLiteral("org.perch.test.Raw"),
+                               EventRecorder::Answer::Nothing);
     ASSERT_TRUE(server.ownsName());
-    const ProcessResult result = perchctlSend(
+    const ProcessRun result = perchctlSend(
         {QStringLiteral("--no-wait"), QStringLiteral("org.perch.test.Raw"), QStringLiteral("thZB"),
          QStringLiteral("actW"), QStringLiteral("Parm:long:1")});
     ASSERT_TRUE(result.finished);
@@ -49,13 +44,13 @@ TEST(SendCommand, NoWaitSendsWithTheNoReplyFlag) {
 }
 
 TEST(SendCommand, FailuresExitNonzero) {
-    const ProcessResult nobody = perchctlSend(
+    const ProcessRun nobody = perchctlSend(
         {QStringLiteral("org.perch.test.Nobody"), QStringLiteral("evCT"), QStringLiteral("CkSt")});
     ASSERT_TRUE(nobody.finished);
     EXPECT_EQ(nobody.exitCode, 1);
     EXPECT_TRUE(nobody.err.contains(u"status -600")) << nobody.err.toStdString();
 
-    const ProcessResult unhandled = perchctlSend(
+    const ProcessRun unhandled = perchctlSend(
         {QLatin1String(kReceiverIdentifier), QStringLiteral("test"), QStringLiteral("none")});
     ASSERT_TRUE(unhandled.finished);
     EXPECT_EQ(unhandled.exitCode, 1);
@@ -86,7 +81,7 @@ TEST(SendCommand, BadArgumentsShowTheUsage) {
     };
     for (const QStringList& arguments : cases) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
-        const ProcessResult result = perchctlSend(arguments);
+        const ProcessRun result = perchctlSend(arguments);
         ASSERT_TRUE(result.finished);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_TRUE(result.err.startsWith(u"usage: perchctl send")) << result.err.toStdString();

@@ -1,8 +1,6 @@
 #include "AutostartFixture.h"
 
-#include "AutostartFolder.h"
 #include "FileURL.h"
-#include "LoginItemsAE.h"
 #include "PropertyList.h"
 #include "TestSupport.h"
 
@@ -13,7 +11,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -56,13 +53,7 @@ void AutostartTest::TearDown() {
     }
 }
 
-fs::path AutostartTest::folder() {
-    return autostart::userFolder();
-}
-
-fs::path AutostartTest::scratch() {
-    return fs::path(homeDir().toStdString()) / "scratch";
-}
+fs::path AutostartTest::scratch() { return fs::path(homeDir().toStdString()) / "scratch"; }
 
 void AutostartTest::writeFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -78,15 +69,7 @@ std::string AutostartTest::readFile(const fs::path& path) {
     return text.str();
 }
 
-void AutostartTest::writeEntry(const std::string& fileName, const std::string& exec,
-                               const std::string& extraLines) {
-    writeFile(folder() / fileName, "[Desktop Entry]\nType=Application\nName=" + fileName +
-                                       "\nExec=" + exec + "\n" + extraLines);
-}
-
-fs::path AutostartTest::started() {
-    return scratch() / "started";
-}
+fs::path AutostartTest::started() { return scratch() / "started"; }
 
 fs::path AutostartTest::makeProgram(const fs::path& path) {
     writeFile(path, "#!/bin/sh\nprintf '%s\\n' \"$0\" > '" + started().string() + "'\n");
@@ -104,35 +87,6 @@ fs::path AutostartTest::makeBundle(const fs::path& parent, const std::string& na
     writeFile(bundle / "Contents/Info.plist", plist::toXml(Value(std::move(info))));
     makeProgram(bundle / "Contents/MacOS" / executable);
     return bundle;
-}
-
-std::vector<std::string> AutostartTest::fileNames() {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder(), ec))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-Array AutostartTest::copyItems() {
-    std::optional<Array> items;
-    EXPECT_EQ(LIAECopyLoginItems(items), kLIAENoErr);
-    EXPECT_TRUE(items.has_value());
-    return items.value_or(Array{});
-}
-
-std::vector<std::optional<std::string>> AutostartTest::itemURLs() {
-    std::vector<std::optional<std::string>> urls;
-    for (const Value& item : copyItems()) {
-        const Value* url = item.find("URL");
-        urls.push_back(url && url->isString() ? std::optional(*url->asString()) : std::nullopt);
-    }
-    return urls;
-}
-
-std::string AutostartTest::bundleURL(const fs::path& bundle) {
-    return fileURLString(bundle.string()).value_or("(no URL)") + "/";
 }
 
 std::string AutostartTest::fileURL(const fs::path& path) {
@@ -172,6 +126,13 @@ ProbeResult runProbe(const std::vector<std::string>& arguments, const ProbeOptio
         out >> result.count;
     result.ran = !out.fail();
     return result;
+}
+
+fs::path makeAutostartWithOneEntry(const fs::path& configHome) {
+    const fs::path folder = configHome / "autostart";
+    fs::create_directories(folder);
+    std::ofstream(folder / "a.desktop") << "[Desktop Entry]\nExec=/opt/a\n";
+    return folder;
 }
 
 OpenScratch::OpenScratch() {

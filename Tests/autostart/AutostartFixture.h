@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Value.h"
+#include "AutostartEntries.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +14,15 @@ namespace perch::test {
 
 // Each test starts with no autostart folder under the temporary XDG_CONFIG_HOME and a fresh
 // scratch folder for programs and bundles; both are removed afterwards.
-class AutostartTest : public ::testing::Test {
+class AutostartTest : public ::testing::Test, public AutostartEntries {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    static std::filesystem::path folder();
     static std::filesystem::path scratch();
 
     static void writeFile(const std::filesystem::path& path, const std::string& text);
     static std::string readFile(const std::filesystem::path& path);
-    // An entry in the autostart folder with the given Exec line and further lines.
-    static void writeEntry(const std::string& fileName, const std::string& exec,
-                           const std::string& extraLines = {});
     // A shell script that, when run, writes its own path to started().
     static std::filesystem::path makeProgram(const std::filesystem::path& path);
     static std::filesystem::path started();
@@ -35,13 +31,6 @@ protected:
                                             const std::string& name, const std::string& identifier,
                                             const std::string& executable);
 
-    // The autostart folder's file names, sorted.
-    static std::vector<std::string> fileNames();
-    // LIAECopyLoginItems, which must succeed.
-    static Array copyItems();
-    // The "URL" of each listed item, nullopt where it has none.
-    static std::vector<std::optional<std::string>> itemURLs();
-    static std::string bundleURL(const std::filesystem::path& bundle);
     static std::string fileURL(const std::filesystem::path& path);
 };
 
@@ -59,6 +48,9 @@ struct ProbeOptions {
     std::optional<std::uint64_t> fileSizeLimit;
 };
 ProbeResult runProbe(const std::vector<std::string>& arguments, const ProbeOptions& options);
+// The autostart folder of the configuration home configHome, made with one entry, a.desktop,
+// which starts /opt/a.
+std::filesystem::path makeAutostartWithOneEntry(const std::filesystem::path& configHome);
 
 // A folder under /tmp that an unprivileged user can enter, removed with its contents.
 class OpenScratch {

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -159,9 +158,7 @@ TEST_F(LoginItemsList, FailsWhenTheFolderCannotBeRead) {
 TEST(LoginItemsListProbe, FailsForAnUnreadableFolder) {
     const OpenScratch open;
     ASSERT_FALSE(open.path().empty());
-    const fs::path autostartFolder = open.path() / "autostart";
-    fs::create_directories(autostartFolder);
-    std::ofstream(autostartFolder / "a.desktop") << "[Desktop Entry]\nExec=/opt/a\n";
+    const fs::path autostartFolder = makeAutostartWithOneEntry(open.path());
     const ProbeOptions asUser{open.path(), true, std::nullopt};
 
     const ProbeResult readable = runProbe({"copy"}, asUser);

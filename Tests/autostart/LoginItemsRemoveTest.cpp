@@ -5,7 +5,6 @@
 
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -79,9 +78,7 @@ TEST_F(LoginItemsRemove, LeavesTheSystemFoldersAlone) {
 TEST(LoginItemsRemoveProbe, FailsInAReadOnlyFolder) {
     const OpenScratch open;
     ASSERT_FALSE(open.path().empty());
-    const fs::path autostartFolder = open.path() / "autostart";
-    fs::create_directories(autostartFolder);
-    std::ofstream(autostartFolder / "a.desktop") << "[Desktop Entry]\nExec=/opt/a\n";
+    const fs::path autostartFolder = makeAutostartWithOneEntry(open.path());
     fs::permissions(autostartFolder, fs::perms::owner_read | fs::perms::owner_exec |
                                          fs::perms::others_read | fs::perms::others_exec);
 

@@ -8,16 +8,11 @@
 // 100,000). The bursts keep that backlog bounded, so what is measured is the agent's own memory
 // over many events.
 #include "LinkFixture.h"
+#include "ResidentMemory.h"
 
 #include <QFile>
 
 #include <algorithm>
-
-#if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer holds freed blocks back in a quarantine of 256 MiB by default, which a flood
-// fills; the bound below is about this program's memory, not the quarantine's.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4"; }
-#endif
 
 namespace perch::test {
 namespace {
@@ -26,16 +21,6 @@ constexpr int kFloodEvents = 100000;
 constexpr int kBurstEvents = 1000;
 // Generous: the point is that memory does not grow with the number of events.
 constexpr qint64 kMaxGrowthKiB = 32 * 1024;
-
-qint64 residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
 
 // The last size bytes of the file at path.
 QByteArray logEnd(const QString& path, qint64 size) {
@@ -52,9 +37,9 @@ TEST_F(LinkTest, AgentTakesAFloodOfConnectEventsWithinBoundedMemory) {
     const qint64 before = residentKiB();
     ASSERT_GT(before, 0);
 
-    const ProcessRun run = runAnswering(
-        QStringLiteral(LINK_CLIENT),
-        {"flood", QString::number(kFloodEvents), QString::number(kBurstEvents)}, 240000);
+    const ProcessRun run =
+        runToEnd(QStringLiteral(LINK_CLIENT),
+                 {"flood", QString::number(kFloodEvents), QString::number(kBurstEvents)}, 240000);
     ASSERT_TRUE(run.finished);
     const qint64 after = residentKiB();
 

@@ -5,11 +5,8 @@
 //       counting from 1 and 'PmLa' 0; after every BURST of them (and at the end) it sends a
 //       status query and waits for the reply. Prints the last reply's launch type and data as
 //       "TYPE DATA"; exit status 0 when every query was answered.
-#include "AppleEvent.h"
-#include "AppleEventManager.h"
+#include "EventProgram.h"
 #include "PropertyList.h"
-
-#include <QCoreApplication>
 
 #include <cstdio>
 #include <optional>
@@ -39,7 +36,7 @@ std::optional<QByteArray> queryStatus(AppleEventManager& manager, const AEDesc& 
 }
 
 int flood(AppleEventManager& manager, int count, int burst) {
-    const AEDesc agent{ae::kTypeBundleID, Bytes(kAgentIdentifier.begin(), kAgentIdentifier.end())};
+    const AEDesc agent = test::bundleTarget(kAgentIdentifier);
     std::optional<QByteArray> answer;
     for (int i = 1; i <= count; ++i) {
         AppleEvent event(ae::kClassPerch, ae::kConnect);
@@ -63,15 +60,13 @@ int flood(AppleEventManager& manager, int count, int burst) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    AppleEventManager* manager = AppleEventManager::shared();
-    if (!manager)
-        return 3;
-    const int count = arguments.value(1).toInt();
-    const int burst = arguments.value(2).toInt();
-    if (arguments.size() == 3 && arguments[0] == u"flood" && count > 0 && burst > 0)
-        return flood(*manager, count, burst);
-    std::fprintf(stderr, "usage: perch-link-client flood COUNT BURST\n");
-    return 2;
+    return perch::test::runEventProgram(
+        argc, argv, [](AppleEventManager& manager, const QStringList& arguments) {
+            const int count = arguments.value(1).toInt();
+            const int burst = arguments.value(2).toInt();
+            if (arguments.size() == 3 && arguments[0] == u"flood" && count > 0 && burst > 0)
+                return flood(manager, count, burst);
+            std::fprintf(stderr, "usage: perch-link-client flood COUNT BURST\n");
+            return 2;
+        });
 }

@@ -4,33 +4,10 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QProcess>
 
 #include <algorithm>
 
 namespace perch::test {
-
-ProcessRun runAnswering(const QString& program, const QStringList& arguments, int timeoutMs) {
-    QProcess process;
-    process.start(program, arguments);
-    ProcessRun run;
-    run.finished = process.waitForStarted(5000) &&
-                   waitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished(1000);
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-ProcessRun perchctlSend(const QStringList& arguments) {
-    return runAnswering(QStringLiteral(PERCH_TOOLS_DIR "/perchctl"),
-                        QStringList{QStringLiteral("send")} + arguments);
-}
 
 std::optional<int> callMainAppControl(const QString& method, const QVariantList& arguments) {
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -43,30 +20,9 @@ std::optional<int> callMainAppControl(const QString& method, const QVariantList&
     return reply.arguments().isEmpty() ? 0 : reply.arguments().constFirst().toInt();
 }
 
-ScopedEnvironment::ScopedEnvironment(const char* name, const QByteArray& value) : mName(name) {
-    if (qEnvironmentVariableIsSet(name))
-        mSaved = qgetenv(name);
-    qputenv(name, value);
-}
-
-ScopedEnvironment::~ScopedEnvironment() {
-    if (mSaved)
-        qputenv(mName, *mSaved);
-    else
-        qunsetenv(mName);
-}
-
 void LinkTest::SetUp() {
-    agentPath = tree.makeStandardLayout();
-    tree.makeMain(agentPath);
-    useDataSources();
+    AgentTest::SetUp();
     setScanner(0, 0);
-}
-
-std::unique_ptr<PerchAppCntlr> LinkTest::startController() {
-    auto controller = std::make_unique<PerchAppCntlr>();
-    EXPECT_EQ(controller->init(), controller.get());
-    return controller;
 }
 
 pid_t LinkTest::startMainApp() {

@@ -53,7 +53,7 @@ TEST_F(LinkTest, MainApplicationWithoutAgent) {
     ASSERT_FALSE(lonely.address().isEmpty());
     pid_t mainApp = -1;
     {
-        const ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", lonely.address().toUtf8());
+        const ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", lonely.address());
         mainApp = startBundleProgram(tree.mainAppPath());
     }
     ASSERT_GT(mainApp, 0);

@@ -49,7 +49,7 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
     {
         SCOPED_TRACE("status query with gdbus");
         const ProcessRun run =
-            runAnswering("gdbus", kAgentCall + QStringList{"0x65764354", "0x436b5374", "[]"});
+            runToEnd("gdbus", kAgentCall + QStringList{"0x65764354", "0x436b5374", "[]"});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(statusReplyOf(run.out),
                   Value(Dictionary{{"BEXCom_LaunchType", Value::integer(2)},
@@ -63,7 +63,7 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
         const QString parameters = QStringLiteral("[(0x5061726d, 0x6c6f6e67, %1)]")
                                        .arg(gvariantBytes(hostBytes(std::int32_t{0})));
         const ProcessRun run =
-            runAnswering("gdbus", kAgentCall + QStringList{"0x65764354", "0x54696d72", parameters});
+            runToEnd("gdbus", kAgentCall + QStringList{"0x65764354", "0x54696d72", parameters});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out.trimmed(), "(@a(uuay) [],)");
         EXPECT_FALSE(controller->watchingFlag());
@@ -75,7 +75,7 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
                 .arg(gvariantBytes(hostBytes(std::int32_t{1})),
                      gvariantBytes(hostBytes(std::int32_t{0})));
         const ProcessRun run =
-            runAnswering("gdbus", kAgentCall + QStringList{"0x74685a42", "0x436e6374", parameters});
+            runToEnd("gdbus", kAgentCall + QStringList{"0x74685a42", "0x436e6374", parameters});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(controller->buttonStatus(), 1u);
     }
@@ -98,14 +98,14 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
                                  "4"};
         for (const char byte : one)
             arguments << QString::number(static_cast<unsigned char>(byte));
-        const ProcessRun run = runAnswering("busctl", arguments);
+        const ProcessRun run = runToEnd("busctl", arguments);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_TRUE(waitFor([&] { return controller->watchingFlag(); }));
     }
     {
         SCOPED_TRACE("an event the agent does not take, with gdbus");
         const ProcessRun run =
-            runAnswering("gdbus", kAgentCall + QStringList{"0x65764354", "0x58787878", "[]"});
+            runToEnd("gdbus", kAgentCall + QStringList{"0x65764354", "0x58787878", "[]"});
         EXPECT_NE(run.exitCode, 0);
         EXPECT_TRUE(run.err.contains("GDBus.Error:org.perch.AppleEvents1.Error.EventNotHandled: "
                                      "No handler for event 'evCT'/'Xxxx'"))
@@ -114,9 +114,9 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
     {
         SCOPED_TRACE("the wrong arguments, with dbus-send");
         const ProcessRun run =
-            runAnswering("dbus-send", {"--session", "--print-reply", "--dest=org.perch.PerchAgent",
-                                       "/org/perch/AppleEvents", "org.perch.AppleEvents1.Send",
-                                       "uint32:1702249300", "uint32:1131107188"});
+            runToEnd("dbus-send", {"--session", "--print-reply", "--dest=org.perch.PerchAgent",
+                                   "/org/perch/AppleEvents", "org.perch.AppleEvents1.Send",
+                                   "uint32:1702249300", "uint32:1131107188"});
         EXPECT_NE(run.exitCode, 0);
         EXPECT_TRUE(run.err.contains("Error org.freedesktop.DBus.Error.InvalidArgs: "
                                      "Send takes (uua(uuay)), not (uu)"))
@@ -132,31 +132,31 @@ TEST_F(LinkTest, MainApplicationControlFromGdbus) {
     controller->setIsValidWatchingDeviceBtn(false);
     {
         SCOPED_TRACE("SendConnect");
-        const ProcessRun run = runAnswering(
-            "gdbus",
-            kControlCall + QStringList{"org.perch.PerchScan.Control1.SendConnect", "4", "0"});
+        const ProcessRun run =
+            runToEnd("gdbus", kControlCall + QStringList{"org.perch.PerchScan.Control1.SendConnect",
+                                                         "4", "0"});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out.trimmed(), "(0,)");
         EXPECT_TRUE(waitFor([&] { return controller->buttonStatus() == 4u; }));
     }
     {
         SCOPED_TRACE("SendWatchSwitch");
-        const ProcessRun run = runAnswering(
-            "gdbus",
-            kControlCall + QStringList{"org.perch.PerchScan.Control1.SendWatchSwitch", "1"});
+        const ProcessRun run =
+            runToEnd("gdbus", kControlCall +
+                                  QStringList{"org.perch.PerchScan.Control1.SendWatchSwitch", "1"});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out.trimmed(), "(0,)");
         EXPECT_TRUE(waitFor([&] { return controller->watchingFlag(); }));
     }
     {
         SCOPED_TRACE("SetDataReplyDelay");
-        const ProcessRun run = runAnswering(
+        const ProcessRun run = runToEnd(
             "gdbus", kControlCall +
                          QStringList{"org.perch.PerchScan.Control1.SetDataReplyDelay", "--", "-1"});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out.trimmed(), "()");
         // Held now: a 'Data' from a stock client gets no answer within its time-out.
-        const ProcessRun held = runAnswering(
+        const ProcessRun held = runToEnd(
             "gdbus", {"call", "--session", "--timeout", "1", "--dest", "org.perch.PerchScan",
                       "--object-path", "/org/perch/AppleEvents", "--method",
                       "org.perch.AppleEvents1.Send", "0x74685a42", "0x44617461", "[]"});

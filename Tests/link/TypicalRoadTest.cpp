@@ -1,6 +1,7 @@
 // The typical road, end to end, with the built agent as a process of its own started from a
 // staged bundle tree: a button press launches the main application, which asks why; changes
 // follow it as connect events; the agent's end asks it to quit.
+#include "AgentProcess.h"
 #include "BundleTree.h"
 #include "MainAppLog.h"
 #include "Scanner.h"
@@ -11,8 +12,6 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 namespace perch::test {
 namespace {
@@ -32,14 +31,7 @@ TEST(TypicalRoadTest, ButtonPressLaunchStatusConnectEventsAndQuit) {
     setScanner(0, 0);
 
     QProcess agent;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("PERCH_DATA_SOURCES_DIR"),
-                       QStringLiteral(PERCH_DATA_SOURCES));
-    agent.setProcessEnvironment(environment);
-    agent.setProcessChannelMode(QProcess::ForwardedChannels);
-    agent.start(agentPath + QStringLiteral("/Contents/MacOS/PerchAgent"), {});
-    ASSERT_TRUE(agent.waitForStarted());
+    ASSERT_TRUE(startAgentProcess(agent, agentPath));
     ASSERT_TRUE(waitFor(agentOwnsItsName, kPatienceMs));
 
     // The button: the agent launches the main application, which asks why it was started.
@@ -56,10 +48,8 @@ TEST(TypicalRoadTest, ButtonPressLaunchStatusConnectEventsAndQuit) {
         QStringLiteral("event thZB/Cnct Parm:shor:-1 PmSt:long:0 PmLa:long:1"), kPatienceMs));
 
     // The session ends the agent: it asks the main application to quit, which does.
-    ::kill(static_cast<pid_t>(agent.processId()), SIGTERM);
-    ASSERT_TRUE(agent.waitForFinished(kPatienceMs));
-    EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(agent.exitCode(), 0);
+    agent.terminate();
+    ASSERT_TRUE(endsWithStatusZero(agent, kPatienceMs));
     EXPECT_TRUE(log.waitForLine(QStringLiteral("event aevt/quit"), kPatienceMs));
     EXPECT_TRUE(log.waitForLine(QStringLiteral("quit"), kPatienceMs));
     const pid_t mainApp = log.startedPids().front();

@@ -1,12 +1,12 @@
 // The built agent as a process of its own, started from a staged bundle tree.
 #include "LoginFixture.h"
 
+#include "AgentProcess.h"
 #include "LoginItemsAE.h"
 
 #include <QProcess>
 
 #include <algorithm>
-#include <csignal>
 #include <string>
 
 #include <unistd.h>
@@ -58,23 +58,12 @@ protected:
         LoginTest::TearDown();
     }
 
-    void startAgent() {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("PERCH_DATA_SOURCES_DIR"),
-                           QStringLiteral(PERCH_DATA_SOURCES));
-        mAgent.setProcessEnvironment(environment);
-        mAgent.setProcessChannelMode(QProcess::ForwardedChannels);
-        mAgent.start(agentPath + QStringLiteral("/Contents/MacOS/PerchAgent"), {});
-        ASSERT_TRUE(mAgent.waitForStarted());
-    }
+    void startAgent() { ASSERT_TRUE(perch::test::startAgentProcess(mAgent, agentPath)); }
 
     // The quit sequence, as the session starts it.
     void terminateAgent() {
-        ::kill(static_cast<pid_t>(mAgent.processId()), SIGTERM);
-        ASSERT_TRUE(mAgent.waitForFinished(kPatienceMs));
-        EXPECT_EQ(mAgent.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(mAgent.exitCode(), 0);
+        mAgent.terminate();
+        ASSERT_TRUE(perch::test::endsWithStatusZero(mAgent, kPatienceMs));
     }
 
     // Junk entries for the agent's start-up to remove: a real copy of the agent elsewhere and

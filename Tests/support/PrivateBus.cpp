@@ -1,5 +1,7 @@
 #include "PrivateBus.h"
 
+#include "ChildProcess.h"
+
 namespace perch::test {
 
 PrivateBus::PrivateBus() {
@@ -14,13 +16,6 @@ PrivateBus::PrivateBus() {
             mAddress = QString::fromUtf8(mDaemon.readLine()).trimmed();
 }
 
-PrivateBus::~PrivateBus() {
-    if (mDaemon.state() != QProcess::NotRunning) {
-        mDaemon.terminate();
-        if (!mDaemon.waitForFinished(3000))
-            mDaemon.kill();
-        mDaemon.waitForFinished(1000);
-    }
-}
+PrivateBus::~PrivateBus() { endChild(mDaemon); }
 
 } // namespace perch::test

@@ -132,10 +132,10 @@ TEST_F(FakeLogindTest, ExecutableEmitsWhatGdbusAsksFor) {
         << logind.readAllStandardError().toStdString();
     subscribe();
 
-    const ToolResult call =
-        runTool(QStringLiteral("gdbus"),
-                {"call", "--system", "--dest", kService, "--object-path", kPath, "--method",
-                 kControl + QStringLiteral(".EmitPrepareForShutdown"), "true"});
+    const ProcessRun call =
+        runToEnd(QStringLiteral("gdbus"),
+                 {"call", "--system", "--dest", kService, "--object-path", kPath, "--method",
+                  kControl + QStringLiteral(".EmitPrepareForShutdown"), "true"});
     EXPECT_EQ(call.exitCode, 0) << call.err.toStdString();
     expectSignal(QStringLiteral("PrepareForShutdown"), true);
 
@@ -156,8 +156,8 @@ TEST_F(FakeLogindTest, ExecutableFailsWhenTheNameIsTaken) {
 }
 
 TEST_F(FakeLogindTest, ExecutableRefusesArguments) {
-    const ToolResult run =
-        runTool(QStringLiteral(PERCH_TOOLS_DIR "/perch-fake-logind"), {"--sleep"});
+    const ProcessRun run =
+        runToEnd(QStringLiteral(PERCH_TOOLS_DIR "/perch-fake-logind"), {"--sleep"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_THAT(run.err.toStdString(), HasSubstr("usage: perch-fake-logind"));
 }

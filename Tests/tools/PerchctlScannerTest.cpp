@@ -18,26 +18,9 @@ QString statusText(const Reading& reading) {
     return QStringLiteral("connection=%1\nbutton=%2\n").arg(reading.connection).arg(reading.button);
 }
 
-ToolResult perchctl(const QStringList& arguments) {
-    return runTool(perchctlPath(), arguments);
-}
+ProcessRun perchctl(const QStringList& arguments) { return runToEnd(perchctlPath(), arguments); }
 
-class PerchctlScannerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(mFolder.isValid());
-        ASSERT_NE(simulatorFunction(), nullptr);
-    }
-
-    QByteArray stateFileContent() const {
-        QFile file(mStatePath);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    QTemporaryDir mFolder;
-    QString mStatePath = mFolder.filePath(QStringLiteral("state"));
-    ScopedEnvironment mStateVariable{"PERCH_SIM_STATE", mStatePath};
-};
+class PerchctlScannerTest : public SimulatorStateTest {};
 
 TEST_F(PerchctlScannerTest, EachCommandChangesWhatTheDataSourceReports) {
     struct Step {
@@ -58,16 +41,16 @@ TEST_F(PerchctlScannerTest, EachCommandChangesWhatTheDataSourceReports) {
         {{"press", "5"}, {-1, 5}},
         {{"connection", "0"}, {0, 5}},
     };
-    const ToolResult initial = perchctl({"scanner", "status"});
+    const ProcessRun initial = perchctl({"scanner", "status"});
     EXPECT_EQ(initial.exitCode, 0);
     EXPECT_EQ(initial.out, statusText({-1, 0}));
     for (const Step& step : steps) {
         SCOPED_TRACE(step.arguments.join(u' ').toStdString());
-        const ToolResult run = perchctl(QStringList{"scanner"} + step.arguments);
+        const ProcessRun run = perchctl(QStringList{"scanner"} + step.arguments);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_EQ(readSimulator(), step.expected);
-        const ToolResult status = perchctl({"scanner", "status"});
+        const ProcessRun status = perchctl({"scanner", "status"});
         EXPECT_EQ(status.exitCode, 0);
         EXPECT_EQ(status.out, statusText(step.expected));
     }
@@ -99,7 +82,7 @@ TEST_F(PerchctlScannerTest, BadArgumentsPrintTheUsageAndChangeNothing) {
     };
     for (const QStringList& arguments : cases) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
-        const ToolResult run = perchctl(arguments);
+        const ProcessRun run = perchctl(arguments);
         EXPECT_FALSE(run.crashed);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_THAT(run.err.toStdString(), HasSubstr("usage: perchctl"));
@@ -109,17 +92,13 @@ TEST_F(PerchctlScannerTest, BadArgumentsPrintTheUsageAndChangeNothing) {
 }
 
 TEST_F(PerchctlScannerTest, HelpGoesToStandardOutput) {
-    const ToolResult run = perchctl({"--help"});
+    const ProcessRun run = perchctl({"--help"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_THAT(run.out.toStdString(), HasSubstr("scanner"));
 }
 
 TEST_F(PerchctlScannerTest, MalformedStateIsReplacedFromUnplugged) {
-    {
-        QFile file(mStatePath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("connection=0\nbutton=banana\n");
-    }
+    writeState("connection=0\nbutton=banana\n");
     EXPECT_EQ(perchctl({"scanner", "status"}).out, statusText({-1, 0}));
     ASSERT_EQ(perchctl({"scanner", "press", "2"}).exitCode, 0);
     EXPECT_EQ(readSimulator(), (Reading{-1, 2}));
@@ -132,7 +111,7 @@ TEST_F(PerchctlScannerTest, UnwritablePlaceFailsWithAReason) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     const ScopedEnvironment inside("PERCH_SIM_STATE", blocker + QStringLiteral("/state"));
-    const ToolResult run = perchctl({"scanner", "plug"});
+    const ProcessRun run = perchctl({"scanner", "plug"});
     EXPECT_FALSE(run.crashed);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_THAT(run.err.toStdString(), HasSubstr(blocker.toStdString()));
@@ -192,7 +171,7 @@ TEST(PerchctlStatePlaceTest, DefaultPlacesAreSharedByToolAndDataSource) {
         const ScopedEnvironment cacheDir("XDG_CACHE_HOME", place.cacheDir);
         const ScopedEnvironment homeDir("HOME", place.homeDir);
         ++press;
-        const ToolResult run = perchctl({"scanner", "press", QString::number(press)});
+        const ProcessRun run = perchctl({"scanner", "press", QString::number(press)});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         QFile file(place.expectedFile);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -210,7 +189,7 @@ TEST(PerchctlStatePlaceTest, NoPlaceAtAllReadsUnpluggedAndRefusesToWrite) {
     const ScopedEnvironment cacheDir("XDG_CACHE_HOME", std::nullopt);
     const ScopedEnvironment homeDir("HOME", std::nullopt);
     EXPECT_EQ(readSimulator(), (Reading{-1, 0}));
-    const ToolResult run = perchctl({"scanner", "plug"});
+    const ProcessRun run = perchctl({"scanner", "plug"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_THAT(run.err.toStdString(), HasSubstr("PERCH_SIM_STATE"));
 }

@@ -4,8 +4,6 @@
 #include "Bundle.h"
 
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,23 +15,7 @@ namespace {
 
 constexpr Reading kUnplugged{-1, 0};
 
-class SimulatorPluginTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(mFolder.isValid());
-        ASSERT_NE(simulatorFunction(), nullptr);
-    }
-
-    void writeState(const QByteArray& content) {
-        QFile file(mStatePath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(file.write(content), content.size());
-    }
-
-    QTemporaryDir mFolder;
-    QString mStatePath = mFolder.filePath(QStringLiteral("state"));
-    ScopedEnvironment mStateVariable{"PERCH_SIM_STATE", mStatePath};
-};
+class SimulatorPluginTest : public SimulatorStateTest {};
 
 TEST_F(SimulatorPluginTest, BundleNamesTheSimulatorAndItsExecutable) {
     const auto bundle = Bundle::withPath(PERCH_SIMULATOR_DS);
@@ -47,10 +29,10 @@ TEST_F(SimulatorPluginTest, BundleNamesTheSimulatorAndItsExecutable) {
 }
 
 TEST_F(SimulatorPluginTest, ExportsOnlyTheButtonStatusFunction) {
-    const ToolResult nm =
-        runTool(QStringLiteral("nm"),
-                {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral("-P"),
-                 QStringLiteral(PERCH_SIMULATOR_DS "/Contents/MacOS/PerchSimulator")});
+    const ProcessRun nm =
+        runToEnd(QStringLiteral("nm"),
+                 {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral("-P"),
+                  QStringLiteral(PERCH_SIMULATOR_DS "/Contents/MacOS/PerchSimulator")});
     ASSERT_EQ(nm.exitCode, 0) << nm.err.toStdString();
     QStringList names;
     for (const QString& line : nm.out.split(u'\n', Qt::SkipEmptyParts))
@@ -80,9 +62,7 @@ struct FileCase {
     Reading expected;
 };
 
-void PrintTo(const FileCase& fileCase, std::ostream* os) {
-    *os << fileCase.name;
-}
+void PrintTo(const FileCase& fileCase, std::ostream* os) { *os << fileCase.name; }
 
 class SimulatorFileTest : public SimulatorPluginTest,
                           public ::testing::WithParamInterface<FileCase> {};

@@ -4,30 +4,11 @@
 
 #include "Bundle.h"
 
-#include <QProcess>
+#include <QFile>
 
 #include <dlfcn.h>
 
 namespace perch::test {
-
-ToolResult runTool(const QString& program, const QStringList& arguments,
-                   const QProcessEnvironment& env) {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    ToolResult result;
-    if (!process.waitForFinished(30000))
-        return result;
-    result.crashed = process.exitStatus() != QProcess::NormalExit;
-    result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
-
-QString perchctlPath() {
-    return QStringLiteral(PERCH_TOOLS_DIR "/perchctl");
-}
 
 GetZBButtonStatusFunc simulatorFunction() {
     static const GetZBButtonStatusFunc function = []() -> GetZBButtonStatusFunc {
@@ -51,21 +32,20 @@ void PrintTo(const Reading& reading, std::ostream* os) {
     *os << "{connection " << reading.connection << ", button " << reading.button << "}";
 }
 
-ScopedEnvironment::ScopedEnvironment(const char* name, const std::optional<QString>& value)
-    : mName(name) {
-    if (qEnvironmentVariableIsSet(name))
-        mSaved = qgetenv(name);
-    if (value)
-        qputenv(name, value->toLocal8Bit());
-    else
-        qunsetenv(name);
+void SimulatorStateTest::SetUp() {
+    ASSERT_TRUE(mFolder.isValid());
+    ASSERT_NE(simulatorFunction(), nullptr);
 }
 
-ScopedEnvironment::~ScopedEnvironment() {
-    if (mSaved)
-        qputenv(mName, *mSaved);
-    else
-        qunsetenv(mName);
+void SimulatorStateTest::writeState(const QByteArray& content) {
+    QFile file(mStatePath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(content), content.size());
+}
+
+QByteArray SimulatorStateTest::stateFileContent() const {
+    QFile file(mStatePath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace perch::test

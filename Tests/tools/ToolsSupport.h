@@ -1,27 +1,20 @@
 #pragma once
 
+#include "ChildProcess.h"
+#include "ScopedEnvironment.h"
+
 #include <PerchDataSource.h>
 
-#include <QProcessEnvironment>
+#include <QByteArray>
 #include <QString>
-#include <QStringList>
+#include <QTemporaryDir>
 
-#include <optional>
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <ostream>
 
 namespace perch::test {
-
-struct ToolResult {
-    int exitCode = -1;
-    bool crashed = false;
-    QString out;
-    QString err;
-};
-
-// Runs a built tool to its end with the current environment (or env) and collects its output.
-ToolResult runTool(const QString& program, const QStringList& arguments,
-                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
-QString perchctlPath();
 
 // What the data source answered: the connection status and the button status.
 struct Reading {
@@ -37,17 +30,19 @@ GetZBButtonStatusFunc simulatorFunction();
 // One reading of the simulated data source, taken as the agent takes it.
 Reading readSimulator();
 
-// Sets (or, with nullopt, removes) an environment variable for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::optional<QString>& value);
-    ~ScopedEnvironment();
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+// A test of the simulated data source: the data source loaded, and PERCH_SIM_STATE naming a state
+// file in a fresh temporary folder for the test's length.
+class SimulatorStateTest : public ::testing::Test {
+protected:
+    void SetUp() override;
 
-private:
-    const char* mName;
-    std::optional<QByteArray> mSaved;
+    void writeState(const QByteArray& content);
+    // The state file's content; empty when it cannot be read.
+    QByteArray stateFileContent() const;
+
+    QTemporaryDir mFolder;
+    QString mStatePath = mFolder.filePath(QStringLiteral("state"));
+    ScopedEnvironment mStateVariable{"PERCH_SIM_STATE", mStatePath};
 };
 
 } // namespace perch::test
