@@ -51,6 +51,7 @@ sanitize:
 	cd build-asan && ctest --output-on-failure -j$(JOBS)
 
 format:
+	@$(INSTALL) clang-format
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:

@@ -3,13 +3,22 @@
 #include "PerchAppCntlr.h"
 
 #include "JobMenuItems.h"
+#include "JobRecord.h"
 #include "PerchApp_Utility.h"
 #include "PropertyList.h"
 #include "SettingsRecord.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMenu>
+#include <QStringList>
+
+#include <vector>
+
+namespace {
+Q_LOGGING_CATEGORY(lcSettings, "perch.settings", QtWarningMsg)
+} // namespace
 
 void PerchAppCntlr::checkAppDataPlist(bool createMenu) {
     std::optional<perch::Value> record;
@@ -17,6 +26,10 @@ void PerchAppCntlr::checkAppDataPlist(bool createMenu) {
     if (!path.isEmpty() && QFileInfo::exists(path))
         if (const auto preferences = perch::plist::readFile(QFile::encodeName(path).toStdString()))
             record = PerchApp_Utility::decodeDataToDict(perch::menu::settingsArchive(*preferences));
+    if (record)
+        qCDebug(lcSettings) << "settings record read from" << path;
+    else
+        qCDebug(lcSettings) << "no settings record at" << path;
     createCustomMenuItem(record ? &*record : nullptr, createMenu);
 }
 
@@ -40,6 +53,13 @@ void PerchAppCntlr::createCustomMenuItem(const perch::Value* record, bool create
     const perch::Value* jobs = perch::menu::jobList(*record);
     if (!createMenu || !jobs || !mStatusItemMenu)
         return;
-    perch::menu::insertJobItems(*mStatusItemMenu, base, perch::menu::readJobRecords(*jobs));
+    const std::vector<perch::menu::JobRecord> records = perch::menu::readJobRecords(*jobs);
+    if (lcSettings().isDebugEnabled()) {
+        QStringList titles;
+        for (const perch::menu::JobRecord& job : records)
+            titles << job.title.value_or(QStringLiteral("(no title)"));
+        qCDebug(lcSettings).noquote() << "job items:" << titles.join(QStringLiteral(", "));
+    }
+    perch::menu::insertJobItems(*mStatusItemMenu, base, records);
     perch::menu::insertJobSeparator(*mStatusItemMenu, base);
 }

@@ -60,6 +60,27 @@ export DBUS_SYSTEM_BUS_ADDRESS
 pids="$pids $!"
 echo "a stand-in system bus with a logind stand-in"
 
+say "PerchScan has been used before: its preferences hold two scan jobs"
+cat >"$demo/settings.json" <<JSON
+{
+    "ZB_ShowIcnLogInPC": true,
+    "ZB_JobMdlArray": [
+        {"ZBMenu_Num": 1, "ZBMenu_TitleStr": "Scan to Folder", "ZBMenu_FuncType": 0,
+         "ZBMenu_FuncIcnsPath": "$HOME/Scans", "ZBMenu_BtnState": 1},
+        {"ZBMenu_Num": 2, "ZBMenu_TitleStr": "Scan to E-mail", "ZBMenu_FuncType": 1}
+    ]
+}
+JSON
+export PERCH_SCAN_SETTINGS="$demo/settings.json"
+PERCH_SCAN_LOG="$demo/earlier-run.log" PERCH_SCAN_STATUS_QUERY=0 \
+    "$demo/Applications/PerchScan.app/Contents/MacOS/PerchScan" >/dev/null 2>&1 &
+earlier=$!
+preferences="$HOME/Library/Preferences/org.perch.PerchScan.plist"
+wait_for 10 test -s "$preferences"
+kill -TERM "$earlier"
+wait "$earlier" || true
+echo "written by PerchScan: $preferences"
+
 "$bin/perchctl" scanner unplug
 say "Starting the agent; the scanner is unplugged"
 QT_LOGGING_RULES="perch.*.debug=true" "$agent_app/Contents/MacOS/PerchAgent" >"$demo/agent.log" 2>&1 &
@@ -75,6 +96,7 @@ news() { # the main application's log lines that came since the last call
     shown=$(wc -l <"$PERCH_SCAN_LOG")
 }
 echo "status icon: $(icon)"
+grep -E "settings record" "$demo/agent.log" | sed 's/.*perch.settings: *//; s/^/agent: /'
 
 say "perchctl scanner plug"
 "$bin/perchctl" scanner plug
@@ -100,7 +122,7 @@ wait "$agent" && status=0 || status=$?
 echo "agent exit status: $status"
 news 1
 if ls "$XDG_CONFIG_HOME/autostart/"*.desktop >/dev/null 2>&1; then
-    echo "its autostart entry:"
+    echo "its autostart entry (the preferences say to show the icon at login):"
     sed 's/^/    /' "$XDG_CONFIG_HOME"/autostart/*.desktop
 fi
 say "Done; the temporary home is removed"
