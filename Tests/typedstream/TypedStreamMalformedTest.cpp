@@ -223,6 +223,22 @@ TEST(TypedStreamMalformed, SharedObjectsDecodeToCopies) {
     EXPECT_EQ(render(value.value()), R"(["a", "a", "a"])");
 }
 
+// Objects referred to after they were used up: a dictionary value pushed out by a repeated key,
+// a key, and the dictionary itself.
+TEST(TypedStreamMalformed, SharedObjectsCopiedFromWhereTheyWent) {
+    // O3 the dictionary, O5 key "k", O7 value "v1", O8 key "k" again, O9 value "v2".
+    const std::string dictionary = R"( 92 84 84 84 0c "NSDictionary" 00 94 95 02
+        92 84 84 84 08 "NSString" 01 94 84 01 2b 01 "k" 86
+        92 84 98 98 02 "v1" 86
+        92 84 98 98 01 "k" 86
+        92 84 98 98 02 "v2" 86 86)";
+    const Result<Value> value =
+        decode(stream(kArrayHead + "05" + dictionary + " 92" + ref(7) + " 92" + ref(5) + " 92" +
+                      ref(8) + " 92" + ref(3) + " 86"));
+    ASSERT_TRUE(value.ok()) << value.error().message();
+    EXPECT_EQ(render(value.value()), R"([{"k": "v2"}, "v1", "k", "k", {"k": "v2"}])");
+}
+
 // An array over levels arrays, each holding the next twice: once in full, once by reference.
 // Expanded, the tree has 2^(levels + 1) - 1 arrays.
 Bytes doublingArrays(int levels) {
@@ -363,6 +379,18 @@ TEST(TypedStreamMalformed, DuplicateKeysKeepTheLaterValue) {
     const Result<Value> value = decode(bytes);
     ASSERT_TRUE(value.ok()) << value.error().message();
     EXPECT_EQ(render(value.value()), R"({"a": 2q, "b": 5q})");
+
+    // Large dictionaries find their keys another way.
+    Dictionary large;
+    for (int i = 0; i < 40; ++i)
+        large.emplace_back("k" + std::to_string(i), Value::integer(i));
+    large.emplace_back("k7", Value::integer(-7));
+    const Result<Value> decoded = decode(encode(Value(large)));
+    ASSERT_TRUE(decoded.ok()) << decoded.error().message();
+    const Dictionary* entries = decoded.value().asDictionary();
+    ASSERT_EQ(entries->size(), 40u);
+    EXPECT_EQ(entries->at(7), (std::pair<std::string, Value>("k7", Value::integer(-7))));
+    EXPECT_EQ(entries->at(39).first, "k39");
 }
 
 TEST(TypedStreamMalformed, Limits) {

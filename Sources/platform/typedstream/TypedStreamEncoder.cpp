@@ -187,7 +187,10 @@ private:
     void bytesObject(const Bytes& data) {
         beginObject(ClassKind::Data);
         count(data.size());
-        sharedString("[" + std::to_string(data.size()) + "c]");
+        std::string type = "[";
+        type += std::to_string(data.size());
+        type += "c]";
+        sharedString(type);
         mOut.insert(mOut.end(), data.begin(), data.end());
         endObject();
     }
@@ -272,8 +275,6 @@ private:
 
 } // namespace
 
-Bytes encode(const Value& value) {
-    return Writer().run(value);
-}
+Bytes encode(const Value& value) { return Writer().run(value); }
 
 } // namespace perch::typedstream
