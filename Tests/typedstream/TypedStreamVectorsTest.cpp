@@ -265,7 +265,8 @@ Bytes arrayReferringTo(const std::string& reference) {
                           84 01 69 81 f1 00
                           92 84 84 84 08 "NSString" 01 94 84 01 2b 02 "s0" 86)";
     for (int j = 1; j < 240; ++j) {
-        const std::string text = "s" + std::to_string(j);
+        std::string text = "s";
+        text += std::to_string(j);
         const char length[] = {'0', static_cast<char>('0' + text.size()), 0};
         body += std::string(" 92 84 96 97 ") + length + " \"" + text + "\" 86";
     }

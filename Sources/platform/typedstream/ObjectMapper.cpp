@@ -45,6 +45,7 @@ Result<Value> ObjectMapper::result(std::size_t end) {
 void ObjectMapper::fail(ErrorCode code, std::size_t offset) {
     if (!mError)
         mError = Error{code, offset};
+    mArmed = false;
 }
 
 void ObjectMapper::refuseValue() {
@@ -52,7 +53,7 @@ void ObjectMapper::refuseValue() {
         refuse(ErrorCode::BadContents);
 }
 
-bool ObjectMapper::grow(std::size_t& total, std::size_t part) {
+inline bool ObjectMapper::grow(std::size_t& total, std::size_t part) {
     if (part > mLimits.maxTreeSize || total > mLimits.maxTreeSize - part) {
         refuse(ErrorCode::TreeTooLarge);
         return false;
@@ -88,12 +89,9 @@ void ObjectMapper::cString(std::size_t entry, std::size_t, std::string_view text
     mNames.push_back({text, 0, std::nullopt, nullptr});
 }
 
-// The Foundation class of an object, once the whole chain of its class matches; nullptr for
-// any other class.
-const FoundationClass* ObjectMapper::classOf(std::size_t cls) {
-    Name& name = mNames[mSlots[cls].where];
-    if (name.known)
-        return name.known;
+// The Foundation class of a class whose whole chain matches, remembered for the class's next
+// objects; nullptr for any other class.
+const FoundationClass* ObjectMapper::matchClass(std::size_t cls) {
     const FoundationClass* first = nullptr;
     std::optional<std::size_t> link = cls;
     std::string_view expected;
@@ -109,7 +107,7 @@ const FoundationClass* ObjectMapper::classOf(std::size_t cls) {
     }
     if (!expected.empty() || first->kind == ClassKind::None)
         return nullptr;
-    name.known = first;
+    mNames[mSlots[cls].where].known = first;
     return first;
 }
 
@@ -144,35 +142,31 @@ void ObjectMapper::endObject(std::size_t entry) {
     Frame& frame = top();
     if (!complete(frame))
         return refuse(ErrorCode::BadContents);
-    finish(frame);
     mSlots[entry] = {Slot::State::Finished, false, 0, 0, frame.size};
     --mDepth;
 }
 
-void ObjectMapper::finish(Frame& frame) {
-    mFinished.kind = frame.kind;
+// Moves the value out of the frame of the object that just ended.
+inline Value ObjectMapper::takeFinished() {
+    Frame& frame = finished();
     switch (frame.kind) {
     case ClassKind::String:
-        mFinished.text = std::move(frame.text);
-        return;
+        return Value(std::move(frame.text));
     case ClassKind::Array:
-        mFinished.value = Value(std::move(frame.array));
-        return;
+        return Value(std::move(frame.array));
     case ClassKind::Dictionary:
-        mFinished.value = Value(std::move(frame.dictionary));
-        return;
+        return Value(std::move(frame.dictionary));
+    case ClassKind::Number:
+        if (frame.letter == 'f' || frame.letter == 'd')
+            return frame.real;
+        return frame.integer;
+    case ClassKind::Data:
+        return Value(std::move(frame.data));
     case ClassKind::Null:
-        mFinished.value = Null{};
-        return;
-    default:
-        mFinished.value = std::move(frame.value);
+    case ClassKind::None:
+        break;
     }
-}
-
-Value ObjectMapper::takeFinished() {
-    if (mFinished.kind == ClassKind::String)
-        return Value(std::move(mFinished.text));
-    return std::move(mFinished.value);
+    return Null{};
 }
 
 void ObjectMapper::beginGroup(std::size_t types, std::string_view) {
@@ -198,7 +192,7 @@ void ObjectMapper::beginGroup(std::size_t types, std::string_view) {
 
 // Whether a group of a type string of this shape may come next in the object's contents. The
 // first group of an array, dictionary or data is its count, a single integer.
-bool ObjectMapper::groupFits(const Frame& frame, char shape) {
+inline bool ObjectMapper::groupFits(const Frame& frame, char shape) {
     const std::size_t group = frame.groups;
     switch (frame.kind) {
     case ClassKind::String:
@@ -221,7 +215,7 @@ bool ObjectMapper::groupFits(const Frame& frame, char shape) {
 }
 
 // Whether the object has all the groups its class needs.
-bool ObjectMapper::complete(const Frame& frame) {
+inline bool ObjectMapper::complete(const Frame& frame) {
     switch (frame.kind) {
     case ClassKind::String:
         return frame.groups == 1;
@@ -246,7 +240,7 @@ void ObjectMapper::integer(char letter, std::int64_t value) {
         return;
     Frame& frame = top();
     if (frame.kind == ClassKind::Number && frame.groups == 2) {
-        frame.value = Integer{value, letter};
+        frame.integer = {value, letter};
         return;
     }
     if (frame.kind == ClassKind::Number || frame.groups != 1)
@@ -270,7 +264,7 @@ void ObjectMapper::real(char letter, double value) {
     Frame& frame = top();
     if (frame.kind != ClassKind::Number || frame.groups != 2)
         return refuseValue();
-    frame.value = Real{value, letter};
+    frame.real = {value, letter};
 }
 
 void ObjectMapper::byteString(std::optional<std::string_view> bytes) {
@@ -290,7 +284,7 @@ void ObjectMapper::rawBytes(std::string_view bytes) {
     if (frame.kind != ClassKind::Data || bytes.size() != frame.count)
         return refuseValue();
     if (grow(frame.size, bytes.size()))
-        frame.value = Bytes(bytes.begin(), bytes.end());
+        frame.data.assign(bytes.begin(), bytes.end());
 }
 
 void ObjectMapper::entryReference(char letter, std::optional<std::size_t> entry) {
@@ -350,7 +344,7 @@ Value ObjectMapper::copyOf(std::size_t entry) {
 }
 
 // Records where an object that just ended was moved to.
-void ObjectMapper::place(Slot& object, const Frame& holder, std::size_t position, bool key) {
+inline void ObjectMapper::place(Slot& object, const Frame& holder, std::size_t position, bool key) {
     object.state = Slot::State::Placed;
     object.key = key;
     object.where = holder.entry;
@@ -369,22 +363,22 @@ void ObjectMapper::addElement(Frame& frame, std::size_t entry) {
 
 void ObjectMapper::addKey(Frame& frame, std::size_t entry) {
     Slot& key = mSlots[entry];
-    std::string text;
-    if (key.state == Slot::State::Finished) {
-        if (mFinished.kind != ClassKind::String)
-            return refuse(ErrorCode::NonStringKey);
-        text = std::move(mFinished.text);
-    } else {
+    if (key.state != Slot::State::Finished) {
         const Value known = copyOf(entry);
-        if (!known.isString())
+        const std::string* text = known.asString();
+        if (!text)
             return refuse(ErrorCode::NonStringKey);
-        text = *known.asString();
+        if (grow(frame.size, key.size))
+            frame.pending = placeKey(frame, std::string(*text));
+        return;
     }
+    Frame& object = finished();
+    if (object.kind != ClassKind::String)
+        return refuse(ErrorCode::NonStringKey);
     if (!grow(frame.size, key.size))
         return;
-    frame.pending = placeKey(frame, std::move(text));
-    if (key.state == Slot::State::Finished)
-        place(key, frame, frame.pending, true);
+    frame.pending = placeKey(frame, std::move(object.text));
+    place(key, frame, frame.pending, true);
 }
 
 // The place of a key: a new entry, or the earlier entry of an equal key.

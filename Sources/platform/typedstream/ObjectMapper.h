@@ -59,7 +59,7 @@ private:
             Unknown,
             Named,    // a class or C string: mNames[where]
             Open,     // an object being read: mFrames[where]
-            Finished, // an object just ended: mFinished
+            Finished, // an object just ended: its frame, just above the open ones
             Placed,   // an object inside the object `where`, at `position`
             Kept,     // an object in mKept[where]
         };
@@ -88,7 +88,9 @@ private:
         std::size_t size = 1;
         char letter = 0;  // a number's type letter
         std::string text; // a string's bytes
-        Value value;      // a number's or data's value
+        Integer integer;  // a number's value, for an integer's letter
+        Real real;        // a number's value, for a real's letter
+        Bytes data;       // a data object's bytes
         Array array;
         Dictionary dictionary;
         std::size_t pending = 0;               // the dictionary place awaiting its value
@@ -96,15 +98,10 @@ private:
         std::unordered_map<std::string, std::size_t> positions; // keys of large dictionaries
     };
 
-    // The value of the object that just ended.
-    struct Finished {
-        ClassKind kind = ClassKind::None;
-        std::string text;
-        Value value;
-    };
-
-    bool mapping() const { return mArmed && !mError; }
+    bool mapping() const { return mArmed; }
     Frame& top() { return mFrames[mDepth - 1]; }
+    // The object that just ended: its frame stays as it was until the next object begins.
+    Frame& finished() { return mFrames[mDepth]; }
     void fail(ErrorCode code, std::size_t offset);
     void refuse(ErrorCode code) { fail(code, top().offset); }
     void refuseValue();
@@ -115,10 +112,14 @@ private:
         return mSlots[entry];
     }
     void addSlots(std::size_t entry);
-    const FoundationClass* classOf(std::size_t cls);
+    // The Foundation class of an object's class; nullptr for any other class.
+    const FoundationClass* classOf(std::size_t cls) {
+        const Name& name = mNames[mSlots[cls].where];
+        return name.known ? name.known : matchClass(cls);
+    }
+    const FoundationClass* matchClass(std::size_t cls);
     static bool groupFits(const Frame& frame, char shape);
     static bool complete(const Frame& frame);
-    void finish(Frame& frame);
     Value takeFinished();
     Value copyOf(std::size_t entry);
     static void place(Slot& object, const Frame& holder, std::size_t position, bool key);
@@ -133,12 +134,12 @@ private:
     // What each entry of the string table is as a type string: its letter when it has one,
     // kByteArray for an array of raw bytes, 0 for anything else.
     std::vector<char> mShapes;
-    std::vector<Frame> mFrames; // mFrames[0, mDepth) are open, innermost last
+    std::vector<Frame> mFrames; // mFrames[0, mDepth) are open, innermost last; mFrames[mDepth]
+                                // holds the object that just ended
     std::size_t mDepth = 0;
-    Finished mFinished;
     std::vector<Value> mKept; // values pushed out of a dictionary by a repeated key
     bool mSawGroup = false;
-    bool mArmed = false; // inside the first group, while its object is read
+    bool mArmed = false; // inside the first group, while its object is read and no error kept
     std::optional<Error> mError;
     std::optional<Value> mRoot;
 };

@@ -207,6 +207,11 @@ private:
     // A class chain: each new class is followed by its superclass, until nil or a reference
     // to a class already read. Answers the first class of the chain, or none for nil.
     std::optional<std::size_t> readClass() {
+        // Most often a reference to a class read before, which cannot be of this chain.
+        if (const std::uint8_t head = peek(); head != format::kNew && head != format::kNil) {
+            ++mPos;
+            return entryOfKind(head, Kind::Class);
+        }
         const std::size_t firstNew = mKinds.size();
         std::optional<std::size_t> first;
         std::optional<std::size_t> previous;
@@ -312,7 +317,8 @@ private:
         return *mTypes[stringIndex];
     }
 
-    void readGroup(int depth) {
+    // Inlined where it is read, to save a call for every group.
+    [[gnu::always_inline]] void readGroup(int depth) {
         const std::size_t at = mPos;
         const std::optional<std::size_t> types = sharedString();
         if (!types)
