@@ -2,8 +2,8 @@
 // data source from a timer's wake-up. Both run the same way: a zero-interval timer whose slot
 // does the work, dispatched by the event loop once per iteration.
 #include "BundleTree.h"
-#include "PerchApp_Utility.h"
 #include "PerchAppCntlr.h"
+#include "PerchApp_Utility.h"
 #include "Scanner.h"
 
 #include <QCoreApplication>

@@ -10,7 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto preferences = perch::plist::parse(data, size);
-    const perch::Bytes* archive = preferences ? perch::menu::settingsArchive(*preferences) : nullptr;
+    const perch::Bytes* archive =
+        preferences ? perch::menu::settingsArchive(*preferences) : nullptr;
     const auto record = archive ? perch::menu::decodeSettingsArchive(*archive) : std::nullopt;
     if (!record)
         return 0;

@@ -14,13 +14,9 @@ Application* gShared = nullptr;
 int gSignalPipe[2] = {-1, -1};
 } // namespace
 
-Application* Application::shared() {
-    return gShared;
-}
+Application* Application::shared() { return gShared; }
 
-Application::Application(QObject* parent) : QObject(parent) {
-    gShared = this;
-}
+Application::Application(QObject* parent) : QObject(parent) { gShared = this; }
 
 Application::~Application() {
     if (gShared == this)

@@ -18,12 +18,8 @@ const Clock* gClock = &gSystemClock;
 
 } // namespace
 
-const Clock& Clock::instance() {
-    return *gClock;
-}
+const Clock& Clock::instance() { return *gClock; }
 
-void Clock::setInstance(const Clock* clock) {
-    gClock = clock ? clock : &gSystemClock;
-}
+void Clock::setInstance(const Clock* clock) { gClock = clock ? clock : &gSystemClock; }
 
 } // namespace perch

@@ -17,8 +17,6 @@ std::optional<NamedImage> NamedImage::imageNamed(const QString& name) {
     return std::nullopt;
 }
 
-QSize NamedImage::size() const {
-    return QImageReader(mPath).size();
-}
+QSize NamedImage::size() const { return QImageReader(mPath).size(); }
 
 } // namespace perch

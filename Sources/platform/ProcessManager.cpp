@@ -83,8 +83,6 @@ pid_t ProcessManager::addFakeForTesting(std::optional<Information> information) 
     return pid;
 }
 
-void ProcessManager::clearFakesForTesting() {
-    gFakes.clear();
-}
+void ProcessManager::clearFakesForTesting() { gFakes.clear(); }
 
 } // namespace perch

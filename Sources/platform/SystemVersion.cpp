@@ -13,12 +13,8 @@ std::int32_t SystemVersion::gestalt(std::int32_t& version) {
     return 0;
 }
 
-void SystemVersion::setForTesting(std::optional<std::int32_t> version) {
-    gVersion = version;
-}
+void SystemVersion::setForTesting(std::optional<std::int32_t> version) { gVersion = version; }
 
-void SystemVersion::restoreForTesting() {
-    gVersion = kModern;
-}
+void SystemVersion::restoreForTesting() { gVersion = kModern; }
 
 } // namespace perch

@@ -197,9 +197,8 @@ TEST_F(SettingsTest, AgentReadsWhatTheMainApplicationWroteFromItsDescription) {
     const QMenu& menu = *controller->statusItemMenu();
     const int base = static_cast<int>(menu.actions().size());
     controller->checkAppDataPlist(true);
-    EXPECT_EQ(menuItems(menu, base),
-              (QStringList{perch::localizedText("JobList_Def00") + "=999", "-",
-                           "Scan to Mail=1002", "Scan again=1002"}));
+    EXPECT_EQ(menuItems(menu, base), (QStringList{perch::localizedText("JobList_Def00") + "=999",
+                                                  "-", "Scan to Mail=1002", "Scan again=1002"}));
 }
 
 } // namespace

@@ -42,9 +42,7 @@ Bytes stream(std::string_view body) {
     return out;
 }
 
-bool haveSamples() {
-    return std::filesystem::is_directory(PERCH_SAMPLES_DIR);
-}
+bool haveSamples() { return std::filesystem::is_directory(PERCH_SAMPLES_DIR); }
 
 std::optional<Bytes> sample(const std::string& relativePath) {
     std::ifstream file(std::string(PERCH_SAMPLES_DIR) + "/" + relativePath, std::ios::binary);

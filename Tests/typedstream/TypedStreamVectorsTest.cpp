@@ -31,9 +31,7 @@ std::string numberBody(char letter, const std::string& value) {
            std::string(1, letter) + "\" 97 " + value + " 86";
 }
 
-Bytes number(char letter, const std::string& value) {
-    return stream(numberBody(letter, value));
-}
+Bytes number(char letter, const std::string& value) { return stream(numberBody(letter, value)); }
 
 bool contains(const Bytes& haystack, const Bytes& needle) {
     return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=

@@ -46,12 +46,8 @@ FakeLogind::~FakeLogind() {
     QDBusConnection::disconnectFromBus(mConnectionName);
 }
 
-void FakeLogind::emitPrepareForSleep(bool start) {
-    emit prepareForSleep(start);
-}
+void FakeLogind::emitPrepareForSleep(bool start) { emit prepareForSleep(start); }
 
-void FakeLogind::emitPrepareForShutdown(bool start) {
-    emit prepareForShutdown(start);
-}
+void FakeLogind::emitPrepareForShutdown(bool start) { emit prepareForShutdown(start); }
 
 } // namespace perch::test

@@ -10,17 +10,13 @@ constexpr std::size_t kMaxBusNameLength = 255;
 constexpr std::string_view kEscapedPrefix = "_.";
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isLetterOrHyphen(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
 }
 
-bool isNameCharacter(char c) {
-    return isLetterOrHyphen(c) || isDigit(c) || c == '_';
-}
+bool isNameCharacter(char c) { return isLetterOrHyphen(c) || isDigit(c) || c == '_'; }
 
 // Calls f on each dot-separated element of text, empty ones included.
 template <typename F> void forEachElement(std::string_view text, F f) {
