@@ -1,0 +1,65 @@
+#include "OutsideFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+namespace perch {
+namespace {
+
+std::optional<std::string> readOpenFile(int fd, std::size_t maxBytes) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::uintmax_t>(status.st_size) > maxBytes)
+        return std::nullopt;
+    // One byte past the limit, so that a file that grew since fstat is still refused.
+    std::string text(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    std::size_t length = 0;
+    for (;;) {
+        if (length == text.size()) {
+            if (text.size() > maxBytes)
+                return std::nullopt;
+            text.resize(std::min(maxBytes + 1, text.size() * 2));
+        }
+        const ssize_t got = read(fd, text.data() + length, text.size() - length);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        length += static_cast<std::size_t>(got);
+    }
+    if (length > maxBytes)
+        return std::nullopt;
+    text.resize(length);
+    return text;
+}
+
+std::optional<std::string> readAndClose(int fd, std::size_t maxBytes) {
+    if (fd < 0)
+        return std::nullopt;
+    auto text = readOpenFile(fd, maxBytes);
+    close(fd);
+    return text;
+}
+
+constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+} // namespace
+
+std::optional<std::string> readOutsideFile(const std::string& path, std::size_t maxBytes) {
+    if (path.empty())
+        return std::nullopt;
+    return readAndClose(open(path.c_str(), kOpenFlags), maxBytes);
+}
+
+std::optional<std::string> readOutsideFileAt(int dirFd, const char* name, std::size_t maxBytes) {
+    return readAndClose(openat(dirFd, name, kOpenFlags), maxBytes);
+}
+
+} // namespace perch

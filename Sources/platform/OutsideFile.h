@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace perch {
+
+// The contents of a file that another program controls, read safely: only a regular file (a fifo
+// or a device in its place could block or never end), opened without blocking and without
+// following it into a terminal, of at most maxBytes bytes. nullopt when the path is empty, names
+// anything else, cannot be read, or holds more than maxBytes (also when it grew while read).
+std::optional<std::string> readOutsideFile(const std::string& path, std::size_t maxBytes);
+
+// The same for a name inside an open folder (openat), so that the folder cannot be swapped
+// between listing it and reading one of its files.
+std::optional<std::string> readOutsideFileAt(int dirFd, const char* name, std::size_t maxBytes);
+
+} // namespace perch
