@@ -3,6 +3,7 @@
 // with the same texts, and left in its place when shown while already open.
 #include "BundleTree.h"
 #include "ChildProcess.h"
+#include "ScopedEnvironment.h"
 #include "TestSupport.h"
 #include "VirtualDisplay.h"
 
@@ -11,11 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
 using perch::test::BundleTree;
+using perch::test::ScopedEnvironment;
 using perch::test::VirtualDisplay;
 using perch::test::waitFor;
 
@@ -48,7 +52,11 @@ protected:
             QStringLiteral("Applications/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app"),
             BundleTree::builtInfo(agent), QStringLiteral(PERCH_PANEL_PROBE),
             agent + QStringLiteral("/Contents/Resources"));
-        env = display.environment(QProcessEnvironment::systemEnvironment());
+        const QProcessEnvironment env =
+            display.environment(QProcessEnvironment::systemEnvironment());
+        for (const char* name : {"DISPLAY", "XAUTHORITY"})
+            clientEnvironment.emplace_back(
+                std::make_unique<ScopedEnvironment>(name, env.value(QString::fromLatin1(name))));
         probe.setProcessEnvironment(env);
         probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         probe.start(tree.mainAppPath() +
@@ -80,19 +88,9 @@ protected:
                           fields[3]};
     }
 
-    perch::test::ProcessRun runOnDisplay(const QString& program, const QStringList& arguments) {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(program, arguments);
-        perch::test::ProcessRun run;
-        run.finished = process.waitForFinished(10000);
-        run.exitCode = run.finished ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        return run;
-    }
-
     std::optional<WindowAttributes> attributes(const QString& window) {
-        const auto run = runOnDisplay(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+        const auto run =
+            perch::test::runToEnd(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
         if (run.exitCode != 0)
             return std::nullopt;
         auto number = [&](const char* label) {
@@ -110,12 +108,13 @@ protected:
     }
 
     QString focusedWindow() {
-        return runOnDisplay(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")})
+        return perch::test::runToEnd(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")})
             .out.trimmed();
     }
 
     bool typeKeys(const QString& keys) {
-        return runOnDisplay(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}).exitCode == 0;
+        return perch::test::runToEnd(QStringLiteral("xdotool"), {QStringLiteral("key"), keys})
+                   .exitCode == 0;
     }
 
     // Shows the panel and waits until it is mapped and has the keyboard focus.
@@ -136,7 +135,8 @@ protected:
 
     VirtualDisplay display;
     BundleTree tree;
-    QProcessEnvironment env;
+    // The X clients that the test runs reach the virtual display.
+    std::vector<std::unique_ptr<ScopedEnvironment>> clientEnvironment;
     QProcess probe;
 };
 
@@ -184,8 +184,9 @@ TEST_F(PanelScreenTest, OpenPanelKeepsItsPlace) {
     const auto first = open();
     ASSERT_TRUE(first);
     const QString window = first->window;
-    ASSERT_EQ(runOnDisplay(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), window,
-                                                       QStringLiteral("40"), QStringLiteral("60")})
+    ASSERT_EQ(perch::test::runToEnd(QStringLiteral("xdotool"),
+                                    {QStringLiteral("windowmove"), window, QStringLiteral("40"),
+                                     QStringLiteral("60")})
                   .exitCode,
               0);
     ASSERT_TRUE(waitFor([&] {
