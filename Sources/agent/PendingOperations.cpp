@@ -5,5 +5,3 @@ void PerchAppCntlr::makeDefMenuItems() {}
 void PerchAppCntlr::createDefaultMenuItem() {}
 void PerchAppCntlr::menuNeedsUpdate(QMenu*) {}
 void PerchAppCntlr::selectedAction(QAction*) {}
-void PerchAppCntlr::openVersionPanel() {}
-void PerchAppCntlr::awakeFromNib() {}

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <optional>
 
+class QObject;
+class QWidget;
+
 // Class-level helpers of the agent; never instantiated. Its only state is two cached values: the
 // data source's function and the system version.
 class PerchApp_Utility {
@@ -57,6 +60,14 @@ public:
     static std::optional<perch::Value> decodeDataToDict(const perch::Bytes* data);
     // Forgets the cached system version.
     static void resetOSVersionForTesting();
+
+    // --- Version panel ---
+    // The dynamic property that carries a view's tag.
+    static constexpr const char* kTagProperty = "tag";
+    // The view with tag: container itself when it carries the tag, else its nearest descendant
+    // view that does (the shallowest; of two at the same depth, the first child). nullptr when
+    // there is none, container is nullptr or container is not a view.
+    static QWidget* itemInViewFromTag(QObject* container, std::int32_t tag);
 
     // Forgets the cached function (tests load a fresh data source).
     static void resetForTesting();

@@ -2,8 +2,10 @@
 
 #include <QWidget>
 
+class QKeyEvent;
+
 // The agent's version panel: a window that shows the main application's name, version,
-// copyright and icon.
+// copyright and icon. Its views come from PerchApp_AboutWindow.ui.
 class PerchApp_AboutWindow : public QWidget {
     Q_OBJECT
 
@@ -12,4 +14,20 @@ public:
 
     // Hides the panel; it keeps its contents and can be shown again.
     void orderOut() { hide(); }
+    // Moves the panel to the centre of the available area of its screen.
+    void center();
+    // Shows the panel, raises it and asks for the keyboard focus.
+    void makeKeyAndOrderFront();
+    // Raises the panel over other windows, whether or not the agent is active.
+    void orderFrontRegardless() { raise(); }
+
+    // A key press or release that reaches the panel. The window's own handling has it first
+    // (Qt's shortcut map has seen a key press before the window gets it). Ctrl+W, that is a key
+    // press whose first character is "w" with Control held, hides the panel on the next pass of
+    // the event loop, after this event has been handled, also in the nested loop of a modal
+    // dialog or a menu. Answers whether the event was handled.
+    bool performKeyEquivalent(QKeyEvent* event);
+
+protected:
+    bool event(QEvent* event) override;
 };
