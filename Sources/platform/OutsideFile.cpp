@@ -40,6 +40,26 @@ std::optional<std::string> readOpenFile(int fd, std::size_t maxBytes) {
     return text;
 }
 
+std::optional<std::string> readOpenFileHead(int fd, std::size_t maxBytes) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    std::string head(maxBytes, '\0');
+    std::size_t length = 0;
+    while (length < head.size()) {
+        const ssize_t got = read(fd, head.data() + length, head.size() - length);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        length += static_cast<std::size_t>(got);
+    }
+    head.resize(length);
+    return head;
+}
+
 std::optional<std::string> readAndClose(int fd, std::size_t maxBytes) {
     if (fd < 0)
         return std::nullopt;
@@ -56,6 +76,17 @@ std::optional<std::string> readOutsideFile(const std::string& path, std::size_t 
     if (path.empty())
         return std::nullopt;
     return readAndClose(open(path.c_str(), kOpenFlags), maxBytes);
+}
+
+std::optional<std::string> readOutsideFileHead(const std::string& path, std::size_t maxBytes) {
+    if (path.empty())
+        return std::nullopt;
+    const int fd = open(path.c_str(), kOpenFlags);
+    if (fd < 0)
+        return std::nullopt;
+    auto head = readOpenFileHead(fd, maxBytes);
+    close(fd);
+    return head;
 }
 
 std::optional<std::string> readOutsideFileAt(int dirFd, const char* name, std::size_t maxBytes) {

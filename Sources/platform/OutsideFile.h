@@ -16,4 +16,9 @@ std::optional<std::string> readOutsideFile(const std::string& path, std::size_t 
 // between listing it and reading one of its files.
 std::optional<std::string> readOutsideFileAt(int dirFd, const char* name, std::size_t maxBytes);
 
+// The first bytes of such a file, at most maxBytes of them however long the file is: enough to
+// tell its type. nullopt when the path is empty, names anything but a regular file or cannot be
+// read.
+std::optional<std::string> readOutsideFileHead(const std::string& path, std::size_t maxBytes);
+
 } // namespace perch

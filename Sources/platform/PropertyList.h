@@ -13,7 +13,7 @@ namespace perch::plist {
 
 // Nesting deeper than this is refused rather than followed.
 inline constexpr int kMaxDepth = 512;
-// Files larger than this are refused unread.
+// Files larger than this are refused unread; only regular files are read, without blocking.
 inline constexpr std::size_t kMaxFileSize = 64u * 1024u * 1024u;
 
 std::optional<Value> parse(const void* data, std::size_t size);

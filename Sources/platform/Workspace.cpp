@@ -91,22 +91,4 @@ void Workspace::processEnded(pid_t pid) {
     emit didTerminateApplication(Notification{info});
 }
 
-QString Workspace::fullPathForApplication(const QString& name) const {
-    if (name.isEmpty())
-        return {};
-    if (QDir::isAbsolutePath(name))
-        return QFileInfo::exists(name) ? QDir::cleanPath(name) : QString();
-    if (name.contains(QLatin1Char('/')))
-        return {};
-    const QString file = name.endsWith(QLatin1String(".app")) ? name : name + QLatin1String(".app");
-    for (const QString& folder :
-         {QDir::homePath() + QLatin1String("/Applications"),
-          QStringLiteral("/usr/local/Applications"), QStringLiteral("/Applications")}) {
-        const QString candidate = folder + QLatin1Char('/') + file;
-        if (QFileInfo(candidate).isDir())
-            return candidate;
-    }
-    return {};
-}
-
 } // namespace perch

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 
+#include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -42,9 +43,30 @@ public:
     // Reports the end of pid as didTerminateApplication. Answers false when it cannot be watched.
     bool watchProcess(pid_t pid);
 
-    // An absolute path to an existing item answers itself; a name ("Name" or "Name.app") answers
-    // the first Name.app in ~/Applications, /usr/local/Applications or /Applications; else "".
+    // An absolute path to an existing item answers itself. A name ("Name" or "Name.app", no '/')
+    // answers the first Name.app in ~/Applications, /usr/local/Applications, /Applications; then
+    // the installed desktop entry of id Name (Name.desktop), then the one whose Name is Name
+    // (desktop entries as GIO finds them in the applications folders of XDG_DATA_HOME and
+    // XDG_DATA_DIRS). Else "".
     QString fullPathForApplication(const QString& name) const;
+
+    // The icon of what lies at path (links followed): an application bundle's own icon (its
+    // CFBundleIconFile in its resources, as named or with .svg, .png or .icns added, read with
+    // readImageFile), else the theme's application-x-executable; a desktop entry's Icon (a theme
+    // icon name, or an image file read with readImageFile); any other folder or regular file, the
+    // theme's icon for its MIME type (by name and contents, read without blocking). Null when
+    // nothing exists at path, when it is neither a folder nor a regular file (a fifo, a device, a
+    // socket), or when no icon is found.
+    QIcon iconForFile(const QString& path) const;
+    // The icon theme's icon for a MIME type ("inode/directory" for a folder), its own icon name
+    // first, then its generic one; null when the type is unknown or the theme has neither.
+    QIcon iconForFileType(const QString& mimeType) const;
+
+    // The desktop entry path of the default handler of x-scheme-handler/<scheme>, as GIO answers
+    // it ($XDG_CONFIG_HOME/mimeapps.list and the other mimeapps.list files, then the first handler
+    // in the applications folders' mimeinfo.cache); "" when there is none or scheme is no URI
+    // scheme.
+    QString defaultApplicationPathForScheme(const QString& scheme) const;
 
 signals:
     void didTerminateApplication(const perch::Notification& notification);
