@@ -31,7 +31,7 @@ test:
 demo:
 	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) xvfb xauth
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
-	cmake --build $(BUILD) -j$(JOBS) --target PerchAgent PerchScan PerchSimulator perchctl perch-fake-logind
+	cmake --build $(BUILD) -j$(JOBS) --target PerchAgent PerchScan PerchSimulator perchctl perch-fake-logind perch-tray-host
 	Tools/scripts/demo.sh $(BUILD)
 
 bench:

@@ -5,6 +5,7 @@
 #include "PerchApp_AboutWindow.h"
 #include "PerchApp_Utility.h"
 #include "StatusItem.h"
+#include "StatusMenu.h"
 
 #include <QAction>
 #include <QMenu>
@@ -12,7 +13,13 @@
 
 namespace {
 constexpr int kPollingIntervalMs = 500;
+
+// Gives up object once control is back in the event loop.
+template <typename T> void releaseLater(std::unique_ptr<T>& object) {
+    if (object)
+        object.release()->deleteLater();
 }
+} // namespace
 
 PerchAppCntlr::PerchAppCntlr() = default;
 
@@ -29,7 +36,7 @@ PerchAppCntlr* PerchAppCntlr::init() {
     mTargetAppAed = getTargetDescriptor();
     makeDefMenuItems();
     mStatusItem = perch::StatusItem::statusItemWithLength(perch::StatusItem::kVariableLength);
-    mStatusItemMenu = std::make_unique<QMenu>(QString());
+    mStatusItemMenu = std::make_unique<perch::StatusMenu>();
     mStartingAppPlugInScn = false;
     mShowIcnLogInPC = true;
     mAppState = 0;
@@ -79,14 +86,15 @@ void PerchAppCntlr::applicationWillTerminate(const perch::Notification&) {
     if (mOpenAppStatus)
         transCloseAppInfo();
     loginEntry(PerchApp_Utility::ownBundlePath(), mShowIcnLogInPC);
-    mDefFoaMItem.reset();
-    mDef01MItem.reset();
-    mDef0301MItem.reset();
-    mDef0302MItem.reset();
+    // Quit may be chosen in the menu itself: the menu and its items go once that choice is over.
+    releaseLater(mDefFoaMItem);
+    releaseLater(mDef01MItem);
+    releaseLater(mDef0301MItem);
+    releaseLater(mDef0302MItem);
     mDammyImage.reset();
     if (mStatusItem)
         mStatusItem->setMenu(nullptr);
-    mStatusItemMenu.reset();
+    releaseLater(mStatusItemMenu);
     mTargetAppAed.reset();
 }
 

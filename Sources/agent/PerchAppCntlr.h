@@ -2,6 +2,8 @@
 
 #include "AppleEvent.h"
 #include "Application.h"
+#include "MenuImages.h"
+#include "MenuModel.h"
 #include "Value.h"
 #include "Workspace.h"
 
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -88,6 +91,15 @@ public:
     void selectedAction(QAction* sender);
     void openVersionPanel();
 
+    // --- Menu item icons (menu) ---
+    // The function image of a job of funcType with the icon path; nullopt for an unknown type.
+    std::optional<perch::menu::ItemImage> createFuncItemIcon(std::int32_t funcType,
+                                                             const std::optional<QString>& path);
+    // Gives item its 37x16 picture: the badge (first-scan item at button state 1) and the
+    // function image (the first-scan image for the first-scan item).
+    void setJobMenuImg(QAction* item, bool isFoaMenu, std::int32_t btnStatus,
+                       const std::optional<perch::menu::ItemImage>& funcImg);
+
     // --- Login items (login) ---
     bool checkLoginItem();
     bool deleteJunkLoginItem();
@@ -116,6 +128,15 @@ private:
 
     // The status icon's name for a connection status: "bex_osx_disable" for -1, else "bex_osx".
     static QString statusIconName(std::int32_t connectStatus);
+
+    // Job items: a new one, owned by its caller or by the menu, that chooses selectedAction.
+    std::unique_ptr<QAction> newJobItem(const perch::menu::JobItem& job);
+    QAction* newMenuOwnedJobItem(const perch::menu::JobItem& job);
+    // The job items of records, or the default job items, inserted from base on.
+    void insertJobItems(int base, const std::vector<perch::menu::JobRecord>& records);
+    void insertDefaultJobItems(int base);
+    QAction* prebuiltItem(perch::menu::DefaultItem which) const;
+    bool isPrebuiltItem(const QAction* item) const;
 
     // The controller's state, in declared order (mVersionPanel, the first, is public above:
     // the interface loader connects it).

@@ -4,6 +4,7 @@
 #include "PerchDataSource.h"
 #include "Value.h"
 
+#include <QIcon>
 #include <QString>
 
 #include <cstdint>
@@ -68,6 +69,18 @@ public:
     // view that does (the shallowest; of two at the same depth, the first child). nullptr when
     // there is none, container is nullptr or container is not a view.
     static QWidget* itemInViewFromTag(QObject* container, std::int32_t tag);
+
+    // --- Menu item icons ---
+    // The workspace's icon for what lies at path; a null icon when path is empty, nothing exists
+    // there or it has no icon.
+    static QIcon fileIcnImage(const QString& path);
+    // The workspace's icon for a folder; null when the desktop has none.
+    static QIcon defaultOSFolderIcnImage();
+    // The path of the default mail application (the handler of "mailto:"); empty when none.
+    static QString defaultMailAppPath();
+    // The path of the application that the agent's Info.plist key PerchPhotoApplication names;
+    // empty when the key is absent or empty or no such application is installed.
+    static QString photoApplicationPath();
 
     // Forgets the cached function (tests load a fresh data source).
     static void resetForTesting();

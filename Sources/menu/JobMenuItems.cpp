@@ -1,23 +1,15 @@
 #include "JobMenuItems.h"
 
-#include "LocalizedText.h"
+#include "StatusMenu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 
 namespace perch::menu {
 namespace {
 
-// Menus take a single ampersand as the mark of a shortcut letter; a doubled one shows as itself.
-QString menuText(QString title) { return title.replace(QLatin1Char('&'), QStringLiteral("&&")); }
-
-QString itemTitle(const JobRecord& job) {
-    if (job.isFirstScan())
-        return localizedText(QString::fromLatin1(kFirstScanTitleKey));
-    return job.title.value_or(QString());
-}
-
-// The item now at position, before which new items go; nullptr to append.
+// The item now at position; nullptr past the end.
 QAction* actionAt(const QMenu& menu, int position) {
     const QList<QAction*> actions = menu.actions();
     return position >= 0 && position < actions.size() ? actions.at(position) : nullptr;
@@ -25,14 +17,21 @@ QAction* actionAt(const QMenu& menu, int position) {
 
 } // namespace
 
-void insertJobItems(QMenu& menu, int base, const std::vector<JobRecord>& jobs) {
-    // Items go in one after another at base + i: all before the item that stands at base now.
-    QAction* before = actionAt(menu, base);
-    for (const JobRecord& job : jobs) {
-        auto* item = new QAction(menuText(itemTitle(job)), &menu);
-        item->setData(job.tag());
-        menu.insertAction(before, item);
-    }
+void setItemTitle(QAction& item, const QString& title) {
+    StatusMenu::setItemTitle(&item, title, QApplication::font("QMenu"));
+}
+
+void setItemTag(QAction& item, std::int64_t tag) { item.setData(static_cast<qint64>(tag)); }
+
+std::int64_t itemTag(const QAction& item) { return item.data().toLongLong(); }
+
+JobItemInserter::JobItemInserter(QMenu& menu, int base)
+    : mMenu(menu), mBefore(actionAt(menu, base)) {}
+
+QAction* JobItemInserter::operator()(QAction* item) {
+    if (item)
+        mMenu.insertAction(mBefore, item);
+    return item;
 }
 
 void insertJobSeparator(QMenu& menu, int base) {

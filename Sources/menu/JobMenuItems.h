@@ -1,21 +1,34 @@
 #pragma once
 
-#include "JobRecord.h"
+#include <QString>
 
-#include <vector>
+#include <cstdint>
 
+class QAction;
 class QMenu;
 
 namespace perch::menu {
 
-// The title key of the first-scan job item.
-inline constexpr auto kFirstScanTitleKey = "JobList_Def00";
+// Gives item its title, as written, in the font the desktop sets for menus.
+void setItemTitle(QAction& item, const QString& title);
 
-// Inserts one item per job at position base + i (appended when the menu is shorter), owned by
-// the menu. Its title is the localized "JobList_Def00" text for the first-scan job, else the
-// job's title, or the empty string when it has none; an ampersand in a title shows as itself.
-// Its tag (JobRecord::tag) is the action's data, as an int.
-void insertJobItems(QMenu& menu, int base, const std::vector<JobRecord>& jobs);
+// A menu item's tag, which tells the menu actions apart: kept as the item's data. 0 for an item
+// without one (a separator).
+void setItemTag(QAction& item, std::int64_t tag);
+std::int64_t itemTag(const QAction& item);
+
+// Inserts items one after another from position base on (appending when the menu is shorter):
+// each goes before the item that stood at base when the inserter was made.
+class JobItemInserter {
+public:
+    JobItemInserter(QMenu& menu, int base);
+    // Inserts item, unless it is nullptr; answers it.
+    QAction* operator()(QAction* item);
+
+private:
+    QMenu& mMenu;
+    QAction* mBefore;
+};
 
 // Inserts a separator right after the first job item, at base + 1, when the menu holds more
 // than base + 1 items.

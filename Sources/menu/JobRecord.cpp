@@ -5,11 +5,6 @@
 
 namespace perch::menu {
 
-int JobRecord::tag() const {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(number) +
-                                     static_cast<std::uint32_t>(kJobTagBase));
-}
-
 std::vector<JobRecord> readJobRecords(const Value& array) {
     std::vector<JobRecord> records;
     const Array* entries = array.asArray();

@@ -13,7 +13,7 @@ namespace perch::menu {
 // The job number of the first-scan job.
 inline constexpr std::int32_t kFirstScanJobNumber = -1;
 // A job item's tag is this plus its job number.
-inline constexpr int kJobTagBase = 1000;
+inline constexpr std::int64_t kJobTagBase = 1000;
 
 // One job entry of the settings record, as the menu uses it.
 struct JobRecord {
@@ -23,9 +23,9 @@ struct JobRecord {
     std::optional<QString> iconPath;
     std::int32_t btnState = -1;
 
-    // 1000 plus the job number (999 for the first-scan job), wrapping at 32 bits so that the tag
-    // less 1000 always gives the number back.
-    int tag() const;
+    // 1000 plus the job number (999 for the first-scan job). It is 64 bits wide: every 32-bit job
+    // number has its own tag, and the tag less 1000 gives the number back.
+    std::int64_t tag() const { return kJobTagBase + number; }
     bool isFirstScan() const { return number == kFirstScanJobNumber; }
 
     bool operator==(const JobRecord&) const = default;

@@ -2,7 +2,6 @@
 // agent's login item, and the job items of the status menu.
 #include "PerchAppCntlr.h"
 
-#include "JobMenuItems.h"
 #include "JobRecord.h"
 #include "PerchApp_Utility.h"
 #include "PropertyList.h"
@@ -37,7 +36,8 @@ void PerchAppCntlr::createCustomMenuItem(const perch::Value* record, bool create
     const int base = mStatusItemMenu ? static_cast<int>(mStatusItemMenu->actions().size()) : 0;
     if (!record) {
         loginEntry(PerchApp_Utility::ownBundlePath(), true);
-        // With createMenu, the default job items (pre-built by makeDefMenuItems) are added here.
+        if (createMenu && mStatusItemMenu)
+            insertDefaultJobItems(base);
         return;
     }
 
@@ -60,6 +60,5 @@ void PerchAppCntlr::createCustomMenuItem(const perch::Value* record, bool create
             titles << job.title.value_or(QStringLiteral("(no title)"));
         qCDebug(lcSettings).noquote() << "job items:" << titles.join(QStringLiteral(", "));
     }
-    perch::menu::insertJobItems(*mStatusItemMenu, base, records);
-    perch::menu::insertJobSeparator(*mStatusItemMenu, base);
+    insertJobItems(base, records);
 }

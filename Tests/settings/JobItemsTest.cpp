@@ -70,7 +70,7 @@ TEST_F(JobItemsTest, ItemsInListOrderWithSeparatorAfterTheFirst) {
         {"entries that are no dictionaries are skipped",
          {Value("x"), entry(1, "A"), number(3), entry(2, "B")},
          {"A=1001", "-", "B=1002"}},
-        {"an ampersand shows as itself", {entry(1, "Scan & Mail")}, {"Scan && Mail=1001"}},
+        {"an ampersand is kept as written", {entry(1, "Scan & Mail")}, {"Scan & Mail=1001"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,7 +94,7 @@ TEST_F(JobItemsTest, ItemsFollowWhatTheMenuHolds) {
     itemsAfterRead(recordWithJobs({entry(1, "A"), entry(2, "B")}));
     EXPECT_EQ(menuItems(menu), (QStringList{"Fixed 1=0", "Fixed 2=0", "A=1001", "-", "B=1002"}));
     const QAction* job = menu.actions().at(2);
-    EXPECT_EQ(job->data().typeId(), QMetaType::Int);
+    EXPECT_EQ(job->data().typeId(), QMetaType::LongLong);
     EXPECT_EQ(job->parent(), &menu);
 }
 

@@ -93,18 +93,18 @@ TEST(JobRecords, TagIsThousandPlusNumberAndGivesItBack) {
                                     1000,
                                     std::numeric_limits<std::int32_t>::max(),
                                     std::numeric_limits<std::int32_t>::min()};
-    const int tags[] = {999,
-                        1000,
-                        1004,
-                        2000,
-                        std::numeric_limits<std::int32_t>::min() + 999,
-                        std::numeric_limits<std::int32_t>::min() + 1000};
+    // The extremes would wrap in 32 bits: INT32_MAX's tag would read back as a negative job.
+    const std::int64_t tags[] = {999,
+                                 1000,
+                                 1004,
+                                 2000,
+                                 std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1000,
+                                 std::int64_t{std::numeric_limits<std::int32_t>::min()} + 1000};
     for (std::size_t i = 0; i < std::size(numbers); ++i) {
         JobRecord record;
         record.number = numbers[i];
         EXPECT_EQ(record.tag(), tags[i]) << numbers[i];
-        EXPECT_EQ(static_cast<std::int32_t>(static_cast<std::uint32_t>(record.tag()) - 1000u),
-                  numbers[i]);
+        EXPECT_EQ(record.tag() - perch::menu::kJobTagBase, numbers[i]);
     }
     JobRecord firstScan;
     firstScan.number = -1;

@@ -1,5 +1,8 @@
 #include "SettingsFixture.h"
 
+#include "JobMenuItems.h"
+#include "StatusMenu.h"
+
 #include "AutostartFolder.h"
 
 #include <QAction>
@@ -68,9 +71,10 @@ QStringList SettingsTest::menuItems(const QMenu& menu, int from) {
     const QList<QAction*> actions = menu.actions();
     for (qsizetype i = from; i < actions.size(); ++i) {
         const QAction* action = actions.at(i);
-        items << (action->isSeparator()
-                      ? QStringLiteral("-")
-                      : QStringLiteral("%1=%2").arg(action->text()).arg(action->data().toInt()));
+        items << (action->isSeparator() ? QStringLiteral("-")
+                                        : QStringLiteral("%1=%2")
+                                              .arg(StatusMenu::itemTitle(action))
+                                              .arg(menu::itemTag(*action)));
     }
     return items;
 }

@@ -34,8 +34,8 @@ protected:
     // Removes every login item: the autostart folder goes.
     static void clearLoginItems();
 
-    // The menu's items from position from on: "-" for a separator, else "title=tag" with the
-    // tag from the item's data.
+    // The menu's items from position from on: "-" for a separator, else "title=tag", the title
+    // as written and the item's tag.
     static QStringList menuItems(const QMenu& menu, int from = 0);
 };
 

@@ -11,7 +11,12 @@ QProcessEnvironment agentEnvironment() {
 }
 
 bool startAgentProcess(QProcess& process, const QString& agentPath) {
-    process.setProcessEnvironment(agentEnvironment());
+    return startAgentProcess(process, agentPath, agentEnvironment());
+}
+
+bool startAgentProcess(QProcess& process, const QString& agentPath,
+                       const QProcessEnvironment& environment) {
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(agentPath + QStringLiteral("/Contents/MacOS/PerchAgent"), {});
     return process.waitForStarted();

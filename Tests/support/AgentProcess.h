@@ -15,6 +15,9 @@ QProcessEnvironment agentEnvironment();
 // Starts the program of the agent's bundle at agentPath in process, in agentEnvironment(), with
 // its output passed through to this process's; false when it did not start.
 bool startAgentProcess(QProcess& process, const QString& agentPath);
+// The same in environment.
+bool startAgentProcess(QProcess& process, const QString& agentPath,
+                       const QProcessEnvironment& environment);
 
 // Waits up to timeoutMs for process to end; success when it ended normally with status 0.
 ::testing::AssertionResult endsWithStatusZero(QProcess& process, int timeoutMs);

@@ -12,4 +12,10 @@ public:
     static void setStartingAppPlugInScn(PerchAppCntlr& c, bool v) { c.mStartingAppPlugInScn = v; }
     static const QTimer* timer(const PerchAppCntlr& c) { return c.mConnectStatusTimer.get(); }
     static void setShowIcnLogInPC(PerchAppCntlr& c, bool v) { c.mShowIcnLogInPC = v; }
+    static void setModalFlag(PerchAppCntlr& c, bool v) { c.mModalFlag = v; }
+    static void setAppState(PerchAppCntlr& c, std::uint32_t v) { c.mAppState = v; }
+    static QAction* defFoaMItem(const PerchAppCntlr& c) { return c.mDefFoaMItem.get(); }
+    static QAction* def01MItem(const PerchAppCntlr& c) { return c.mDef01MItem.get(); }
+    static QAction* def0301MItem(const PerchAppCntlr& c) { return c.mDef0301MItem.get(); }
+    static QAction* def0302MItem(const PerchAppCntlr& c) { return c.mDef0302MItem.get(); }
 };

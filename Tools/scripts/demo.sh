@@ -1,7 +1,9 @@
 #!/bin/sh
 # The demo: the agent from its bundle beside the reference main application and the simulated
-# scanner, in a temporary home. It plugs the scanner in, presses its button and shows what the
-# agent did. Usage: demo.sh BUILD-FOLDER
+# scanner, in a temporary home, under a virtual X display with a tray host of our own. It plugs
+# the scanner in, opens the agent's menu as a desktop does, presses the button, chooses a scan job
+# from the menu and shows what the agent did. Pictures of the menu go to BUILD-FOLDER/demo/.
+# Usage: demo.sh BUILD-FOLDER
 set -eu
 
 build=$(cd "${1:-build}" && pwd)
@@ -47,13 +49,21 @@ export PERCH_SCAN_LOG="$demo/PerchScan.log"
 echo "PerchScan.app, with the agent inside:  $demo/Applications/PerchScan.app"
 echo "simulated data source:                 $PERCH_DATA_SOURCES_DIR/PerchSimulator.ds"
 
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-    say "Your desktop's display and session bus: the icon shows in your tray"
-else
-    say "No desktop here: a private session bus, and the agent runs offscreen"
-    DBUS_SESSION_BUS_ADDRESS=$(start_bus session)
-    export DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=offscreen
-fi
+say "A desktop of its own: a private session bus, a virtual X display, a tray host"
+DBUS_SESSION_BUS_ADDRESS=$(start_bus session)
+export DBUS_SESSION_BUS_ADDRESS
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$demo/display" >/dev/null 2>&1 &
+pids="$pids $!"
+wait_for 10 test -s "$demo/display"
+export DISPLAY=":$(head -n 1 "$demo/display")" QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY XAUTHORITY
+"$bin/perch-tray-host" watch >"$demo/tray.log" 2>&1 &
+pids="$pids $!"
+wait_for 10 dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.GetNameOwner string:org.kde.StatusNotifierWatcher
+echo "display $DISPLAY; the tray host plays a desktop's StatusNotifier tray"
+pictures="$build/demo"
+mkdir -p "$pictures"
 DBUS_SYSTEM_BUS_ADDRESS=$(start_bus system)
 export DBUS_SYSTEM_BUS_ADDRESS
 "$bin/perch-fake-logind" &
@@ -103,6 +113,11 @@ say "perchctl scanner plug"
 wait_for 5 sh -c "grep 'status image' '$demo/agent.log' | tail -n 1 | grep -q '\"bex_osx\"'"
 echo "status icon: $(icon)"
 
+say "The desktop opens the agent's menu: what its tray host reads over D-Bus"
+wait_for 10 grep -q registered "$demo/tray.log"
+"$bin/perch-tray-host" menu --picture "$pictures/menu.png" | sed 's/^/    /'
+echo "(a picture of the menu as the tray draws it: $pictures/menu.png)"
+
 say "perchctl scanner press: the agent starts the main application"
 "$bin/perchctl" scanner press
 if wait_for 10 grep -q "started" "$PERCH_SCAN_LOG"; then
@@ -115,6 +130,19 @@ fi
 say "perchctl scanner release: the change goes to the running main application"
 "$bin/perchctl" scanner release
 news 1.5
+
+say "PerchScan quits; the agent stays, as the preferences keep its icon"
+pkill -TERM -f "$demo/Applications/PerchScan.app/Contents/MacOS/PerchScan" || true
+news 1.5
+
+say "Chosen from the menu: \"Scan to E-mail\", job 2; the agent starts PerchScan for it"
+"$bin/perch-tray-host" click "Scan to E-mail"
+if wait_for 10 grep -q "launch type=1" "$PERCH_SCAN_LOG"; then
+    news 1.5
+else
+    echo "PerchScan did not start for the job" >&2
+    exit 1
+fi
 
 say "The session ends the agent (SIGTERM): its quit sequence runs"
 kill -TERM "$agent"

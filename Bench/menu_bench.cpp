@@ -1,0 +1,178 @@
+// The status menu's costs, each beside its floor in the same run:
+// - a refresh with the main application not running (the menu about to open until it is ready),
+//   10 and 100 job entries of mixed function types; floor: the bare libplist read of the same
+//   preferences file plus filling a bare QMenu with as many actions carrying ready-made 37x16
+//   pictures;
+// - the controller's start-up, up to its first tick;
+// - choosing a job while the main application runs ('Scan', no reply awaited); floor: a bare
+//   no-reply D-Bus call to the same peer on the same bus.
+#include "BundleTree.h"
+#include "JobMenuItems.h"
+#include "MainAppLog.h"
+#include "PerchAppCntlr.h"
+#include "PerchApp_Utility.h"
+#include "PreferencesFile.h"
+#include "Scanner.h"
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QMenu>
+#include <QPixmap>
+
+#include <benchmark/benchmark.h>
+#include <plist/plist.h>
+
+#include <memory>
+
+namespace {
+
+using perch::Array;
+using perch::Dictionary;
+using perch::Value;
+
+Value settingsRecord(int entries) {
+    Array jobs;
+    for (int i = 0; i < entries; ++i) {
+        const std::string number = std::to_string(i);
+        jobs.emplace_back(
+            Dictionary{{"ZBMenu_Num", Value::integer(i == 0 ? -1 : i, 'i')},
+                       {"ZBMenu_TitleStr", Value("Scan job " + number)},
+                       {"ZBMenu_FuncType", Value::integer(i % 5, 'i')},
+                       {"ZBMenu_FuncIcnsPath", Value("/home/user/Scans/Job " + number)},
+                       {"ZBMenu_BtnState", Value::integer(i == 0 ? 1 : 0, 'i')}});
+    }
+    return Value(Dictionary{{"ZB_AppState", Value::integer(0, 'i')},
+                            {"ZB_ShowIcnLogInPC", Value::integer(1, 'c')},
+                            {"ZB_JobMdlArray", Value(std::move(jobs))}});
+}
+
+// The agent's bundle tree, made the main bundle, with the simulated scanner plugged in.
+struct Stage {
+    perch::test::BundleTree tree;
+    perch::test::MainAppLog log;
+    Stage() {
+        tree.makeMain(tree.makeStandardLayout());
+        perch::test::useDataSources();
+        perch::test::setScanner(0, 0);
+    }
+    static Stage& shared() {
+        static Stage stage;
+        return stage;
+    }
+    bool writePreferences(int entries) {
+        return writePreferencesFile(PerchApp_Utility::getPlistPath(), settingsRecord(entries),
+                                    PreferencesFormat::Binary, nullptr);
+    }
+};
+
+void BM_MenuRefresh(benchmark::State& state) {
+    if (!Stage::shared().writePreferences(static_cast<int>(state.range(0)))) {
+        state.SkipWithError("cannot write the preferences");
+        return;
+    }
+    PerchAppCntlr controller;
+    controller.init();
+    QMenu& menu = *controller.statusItemMenu();
+    for (auto _ : state)
+        emit menu.aboutToShow();
+    state.counters["items"] = static_cast<double>(menu.actions().size());
+    controller.applicationWillTerminate({});
+}
+
+void BM_MenuRefreshFloor(benchmark::State& state) {
+    const int entries = static_cast<int>(state.range(0));
+    if (!Stage::shared().writePreferences(entries)) {
+        state.SkipWithError("cannot write the preferences");
+        return;
+    }
+    const QByteArray path = QFile::encodeName(PerchApp_Utility::getPlistPath());
+    QPixmap picture(37, 16);
+    picture.fill(Qt::transparent);
+    const QIcon icon(picture);
+    QMenu menu;
+    for (auto _ : state) {
+        plist_t root = nullptr;
+        plist_read_from_file(path.constData(), &root, nullptr);
+        benchmark::DoNotOptimize(root);
+        plist_free(root);
+        menu.clear();
+        for (int i = 0; i < entries; ++i)
+            menu.addAction(icon, QStringLiteral("Scan job %1").arg(i));
+    }
+}
+
+void BM_StartUpToFirstTick(benchmark::State& state) {
+    Stage::shared().writePreferences(10);
+    for (auto _ : state) {
+        auto controller = std::make_unique<PerchAppCntlr>();
+        controller->init();
+        state.PauseTiming();
+        controller->applicationWillTerminate({});
+        controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+
+// The controller with the reference main application running and reported in.
+struct RunningMainApp {
+    PerchAppCntlr controller;
+    bool ready = false;
+    RunningMainApp() {
+        Stage::shared().writePreferences(10);
+        controller.init();
+        controller.launchMainApp();
+        ready = perch::test::waitFor([this] { return controller.openAppStatus(); }, 15000);
+    }
+    ~RunningMainApp() {
+        controller.applicationWillTerminate({});
+        Stage::shared().log.endAll();
+    }
+    static RunningMainApp& shared() {
+        static RunningMainApp running;
+        return running;
+    }
+};
+
+void BM_ChooseJobWhileMainAppRuns(benchmark::State& state) {
+    RunningMainApp& running = RunningMainApp::shared();
+    if (!running.ready) {
+        state.SkipWithError("the main application did not report in");
+        return;
+    }
+    QMenu& menu = *running.controller.statusItemMenu();
+    emit menu.aboutToShow();
+    QAction* job = nullptr;
+    for (QAction* item : menu.actions())
+        if (perch::menu::itemTag(*item) == 1001)
+            job = item;
+    for (auto _ : state)
+        job->trigger();
+}
+
+void BM_BareNoReplyCall(benchmark::State& state) {
+    RunningMainApp& running = RunningMainApp::shared();
+    if (!running.ready) {
+        state.SkipWithError("the main application did not report in");
+        return;
+    }
+    // A method call sent without waiting carries the bus's no-reply flag, as 'Scan' does.
+    const QDBusMessage ping = QDBusMessage::createMethodCall(
+        QStringLiteral("org.perch.PerchScan"), QStringLiteral("/"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    for (auto _ : state)
+        bus.send(ping);
+}
+
+} // namespace
+
+BENCHMARK(BM_MenuRefreshFloor)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MenuRefresh)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartUpToFirstTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareNoReplyCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChooseJobWhileMainAppRuns)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,71 @@
+#include "MenuModel.h"
+
+#include "LocalizedText.h"
+
+namespace perch::menu {
+namespace {
+
+// The main application's states in which the agent's own items may be used.
+constexpr std::uint32_t kIdleAppState = 0;
+constexpr std::uint32_t kReadyAppState = 306;
+
+QString localized(const char* key) { return localizedText(QString::fromLatin1(key)); }
+
+} // namespace
+
+bool isItemEnabled(int index, std::int64_t tag, const MenuState& state) {
+    if (tag == kVersionInfoTag || tag == kLaunchAppTag)
+        return true;
+    const bool appAllows =
+        state.appState == kIdleAppState || state.appState == kReadyAppState || !state.openAppStatus;
+    if (state.modalFlag || !appAllows)
+        return false;
+    return state.connectErr == 0 || index < kFirstDeviceItemIndex;
+}
+
+JobItem jobItem(const JobRecord& record) {
+    PictureRecipe picture{record.isFirstScan(), record.btnState, record.funcType, record.iconPath};
+    const QString title =
+        record.isFirstScan() ? localized("JobList_Def00") : record.title.value_or(QString());
+    return {title, record.tag(), std::move(picture)};
+}
+
+JobItem defaultJobItem(DefaultItem which, const QString& photoAppPath) {
+    const auto item = [](const char* key, std::int64_t tag, PictureRecipe picture) {
+        return JobItem{localized(key), tag, std::move(picture)};
+    };
+    switch (which) {
+    case DefaultItem::FirstScan:
+        return item("JobList_Def00", kJobTagBase + kFirstScanJobNumber, {true, 1, -1, {}});
+    case DefaultItem::Folder:
+        return item("JobList_Def01", kJobTagBase + 1, {false, -1, kSaveAsFile, {}});
+    case DefaultItem::Mail:
+        return item("JobList_Def02", kJobTagBase + 2, {false, -1, kAttachToMail, {}});
+    case DefaultItem::Photo:
+        return item("JobList_Def03_01", kJobTagBase + 3,
+                    {false, -1, kOpenByApplication, photoAppPath});
+    case DefaultItem::PhotoFolder:
+        return item("JobList_Def03_02", kJobTagBase + 3, {false, -1, kSaveAsFile, {}});
+    }
+    return {};
+}
+
+DefaultSlots defaultSlots(bool photoAppInstalled, const PrebuiltItems& prebuilt) {
+    DefaultSlots result{{{
+        {DefaultItem::FirstScan, prebuilt.firstScan},
+        {DefaultItem::Folder, prebuilt.folder},
+        {DefaultItem::Mail, false},
+        {DefaultItem::PhotoFolder, false},
+    }}};
+    DefaultSlot& slot3 = result.items[3];
+    if (photoAppInstalled) {
+        slot3 = {DefaultItem::Photo, prebuilt.photo};
+    } else if (prebuilt.photo) {
+        result.releasePhotoItem = true;
+    } else {
+        slot3.usePrebuilt = prebuilt.photoFolder;
+    }
+    return result;
+}
+
+} // namespace perch::menu

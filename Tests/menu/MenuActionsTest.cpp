@@ -1,0 +1,114 @@
+// What choosing a menu item does, with the reference main application running or not.
+#include "MenuTestSupport.h"
+
+#include "JobMenuItems.h"
+#include "RunLoopMode.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QPointer>
+
+#include <limits>
+
+namespace {
+
+using namespace perch::test;
+
+TEST_F(MenuTest, JobChosenWhileTheMainApplicationIsNotRunningLaunchesItForTheJob) {
+    writePreferences(recordWithJobs({jobEntry(4, "Scan to PDF"), jobEntry(0, "Job zero")}));
+    openMenu();
+    itemWithTag(1004)->trigger();
+    EXPECT_EQ(controller->scanModeNum(), 4);
+    ASSERT_TRUE(log.waitForLine(QStringLiteral("launch type=1 data=4")));
+    ASSERT_TRUE(waitFor([&] { return controller->openAppStatus(); }));
+    log.endAll();
+    ASSERT_TRUE(waitFor([&] { return !controller->openAppStatus(); }, 10000));
+    EXPECT_EQ(controller->scanModeNum(), 0); // forgotten when the main application quits
+
+    // Job 0 means no job.
+    openMenu();
+    itemWithTag(1000)->trigger();
+    EXPECT_TRUE(log.waitForLine(QStringLiteral("launch type=0 data=0")));
+}
+
+TEST_F(MenuTest, ChoicesWhileTheMainApplicationRunsAreSentToIt) {
+    const std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+    writePreferences(recordWithJobs({jobEntry(-1, ""), jobEntry(largest, "Largest")}));
+    openMenu();
+    itemWithTag(perch::menu::kLaunchAppTag)->trigger();
+    ASSERT_TRUE(log.waitForLine(QStringLiteral("launch type=0 data=0")));
+    ASSERT_TRUE(waitFor([&] { return controller->openAppStatus(); }));
+    const auto startsBefore = log.startedPids().size();
+
+    openMenu();
+    struct Case {
+        std::int64_t tag;
+        const char* line;
+    };
+    const Case cases[] = {
+        {999, "event thZB/Scan Parm:long:-1"},
+        {std::int64_t{largest} + 1000, "event thZB/Scan Parm:long:2147483647"},
+        {perch::menu::kLaunchAppTag, "event thZB/actW Parm:long:1"},
+        {perch::menu::kVersionInfoTag, "event thZB/verI Parm:long:1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        itemWithTag(c.tag)->trigger();
+        EXPECT_TRUE(log.waitForLine(QString::fromLatin1(c.line)));
+    }
+    EXPECT_EQ(log.startedPids().size(), startsBefore); // nothing launched
+    EXPECT_EQ(controller->scanModeNum(), 0);
+}
+
+TEST_F(MenuTest, WithoutTheMainApplicationEveryItemButCloseAppShowsTheAlert) {
+    BundleTree lone;
+    const QString loneAgent = lone.makeAgent(QStringLiteral("Elsewhere/PerchAgent.app"));
+    lone.makeMain(loneAgent);
+    controller = startController();
+    openMenu();
+    for (const std::int64_t tag : {perch::menu::kVersionInfoTag, perch::menu::kLaunchAppTag,
+                                   std::int64_t{999}, std::int64_t{1001}}) {
+        SCOPED_TRACE(tag);
+        AlertCloser closer;
+        itemWithTag(tag)->trigger();
+        EXPECT_EQ(closer.count(), 1);
+        EXPECT_EQ(controller->scanModeNum(), 0);
+    }
+    EXPECT_TRUE(log.startedPids().empty());
+    AlertCloser closer;
+    itemWithTag(perch::menu::kCloseAppTag)->trigger();
+    EXPECT_EQ(closer.count(), 0);
+    EXPECT_TRUE(app.isTerminating());
+}
+
+TEST_F(MenuTest, AChoiceReachingTheAgentWhileItWaitsIsDropped) {
+    openMenu();
+    {
+        const perch::RunLoopMode::ModalScope waiting;
+        itemWithTag(1001)->trigger();
+        itemWithTag(perch::menu::kCloseAppTag)->trigger();
+    }
+    EXPECT_EQ(controller->scanModeNum(), 0);
+    EXPECT_FALSE(app.isTerminating());
+    EXPECT_FALSE(log.waitForStarts(1, 1000));
+}
+
+TEST_F(MenuTest, QuitFromTheMenuKeepsTheMenuUntilTheChoiceIsOver) {
+    app.setDelegate(controller.get());
+    openMenu();
+    QPointer<QMenu> menu = &statusMenu();
+    QPointer<QAction> closeApp = itemWithTag(perch::menu::kCloseAppTag);
+    bool menuAliveAfterQuit = false;
+    QObject::connect(closeApp, &QAction::triggered, [&] { menuAliveAfterQuit = !menu.isNull(); });
+    closeApp->trigger();
+    EXPECT_TRUE(app.isTerminating());
+    EXPECT_TRUE(menuAliveAfterQuit);
+    EXPECT_EQ(controller->statusItemMenu(), nullptr);
+    // What the application does once its event loop has ended.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(menu.isNull());
+    EXPECT_TRUE(closeApp.isNull());
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+// The status menu as it opens: fixed items, default or configured job items, their pictures,
+// titles and which can be chosen.
+#include "MenuTestSupport.h"
+
+#include "JobMenuItems.h"
+#include "LocalizedText.h"
+#include "StatusMenu.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QStyleOptionMenuItem>
+
+namespace {
+
+using namespace perch::test;
+using perch::Array;
+using perch::StatusMenu;
+using perch::Value;
+
+QString text(const char* key) { return perch::localizedText(QString::fromLatin1(key)); }
+QString item(const char* key, int tag) { return QStringLiteral("%1=%2").arg(text(key)).arg(tag); }
+
+QStringList fixedItems() {
+    return {item("CloseApp", 101), "-", item("VersionInfo", 102), item("LaunchApp", 103), "-"};
+}
+
+QStringList defaultItems(const char* slot3Key) {
+    return fixedItems() + QStringList{item("JobList_Def00", 999), "-", item("JobList_Def01", 1001),
+                                      item("JobList_Def02", 1002), item(slot3Key, 1003)};
+}
+
+TEST_F(MenuTest, FixedItemsOnlyUntilFirstOpened) {
+    EXPECT_EQ(menuItems(statusMenu()), fixedItems());
+    for (const char* key : {"CloseApp", "VersionInfo", "LaunchApp", "JobList_Def00"})
+        EXPECT_NE(text(key), QString::fromLatin1(key)) << "missing from the string table: " << key;
+}
+
+TEST_F(MenuTest, DefaultItemsWithoutSettings) {
+    EXPECT_EQ(openMenu(), defaultItems("JobList_Def03_02"));
+    // The pre-built items are the ones shown, and they survive the next opening's trim.
+    EXPECT_EQ(itemWithTag(999), Access::defFoaMItem(*controller));
+    EXPECT_EQ(itemWithTag(1001), Access::def01MItem(*controller));
+    EXPECT_EQ(itemWithTag(1003), Access::def0302MItem(*controller));
+    EXPECT_EQ(Access::def0301MItem(*controller), nullptr);
+    EXPECT_EQ(openMenu(), defaultItems("JobList_Def03_02"));
+    EXPECT_EQ(itemWithTag(999), Access::defFoaMItem(*controller));
+}
+
+TEST_F(MenuTest, PhotoApplicationChoosesSlot3) {
+    usePhotoApplication(true);
+    ASSERT_NE(Access::def0301MItem(*controller), nullptr);
+    EXPECT_EQ(openMenu(), defaultItems("JobList_Def03_01"));
+    EXPECT_EQ(itemWithTag(1003), Access::def0301MItem(*controller));
+
+    // Removed while the agent runs: the folder variant from then on, even when it comes back.
+    ASSERT_TRUE(QDir(photoApplicationPath()).removeRecursively());
+    EXPECT_EQ(openMenu(), defaultItems("JobList_Def03_02"));
+    EXPECT_EQ(Access::def0301MItem(*controller), nullptr);
+    EXPECT_NE(itemWithTag(1003), Access::def0302MItem(*controller)); // a fresh item
+    ASSERT_TRUE(QDir().mkpath(photoApplicationPath()));
+    EXPECT_EQ(openMenu(), defaultItems("JobList_Def03_01"));
+}
+
+TEST_F(MenuTest, PhotoApplicationNamedButNotInstalled) {
+    usePhotoApplication(false);
+    EXPECT_EQ(Access::def0301MItem(*controller), nullptr);
+    EXPECT_EQ(openMenu(), defaultItems("JobList_Def03_02"));
+}
+
+TEST_F(MenuTest, JobItemsFromSettings) {
+    writePreferences(recordWithJobs({jobEntry(4, "Scan to PDF")}));
+    // One entry: no separator after it.
+    EXPECT_EQ(openMenu(), (fixedItems() + QStringList{"Scan to PDF=1004"}));
+    writePreferences(recordWithJobs({jobEntry(-1, "its own"), jobEntry(2, "Mail")}));
+    EXPECT_EQ(openMenu(),
+              (fixedItems() + QStringList{item("JobList_Def00", 999), "-", "Mail=1002"}));
+}
+
+TEST_F(MenuTest, OpeningTrimsWhatFollowsTheFixedItems) {
+    writePreferences(recordWithJobs({jobEntry(1, "A"), jobEntry(2, "B")}));
+    openMenu();
+    statusMenu().addAction(QStringLiteral("left over"));
+    statusMenu().addSeparator();
+    EXPECT_EQ(openMenu(), (fixedItems() + QStringList{"A=1001", "-", "B=1002"}));
+}
+
+TEST_F(MenuTest, TheRecordsLimitOfEntriesOpensAndDoesNotGrow) {
+    Array jobs;
+    for (int i = 0; i < 4096; ++i)
+        jobs.push_back(jobEntry(i, "Job " + std::to_string(i), i % 5));
+    writePreferences(recordWithJobs(std::move(jobs)));
+    EXPECT_EQ(openMenu().size(), 5 + 4096 + 1);
+    EXPECT_EQ(openMenu().size(), 5 + 4096 + 1);
+    EXPECT_EQ(StatusMenu::itemTitle(statusMenu().actions().last()), QStringLiteral("Job 4095"));
+}
+
+TEST_F(MenuTest, Enabling) {
+    writePreferences(recordWithJobs({jobEntry(1, "A"), jobEntry(2, "B")}));
+    const auto flags = [&] {
+        openMenu();
+        std::vector<bool> enabled;
+        for (const QAction* action : statusMenu().actions())
+            enabled.push_back(action->isEnabled());
+        return enabled;
+    };
+    EXPECT_EQ(flags(), std::vector<bool>(8, true));
+    Access::setConnectErr(*controller, -1);
+    EXPECT_EQ(flags(), (std::vector<bool>{true, true, true, true, false, false, false, false}));
+    Access::setConnectErr(*controller, 0);
+    Access::setModalFlag(*controller, true);
+    // The read sets the modal flag again from the record, which has none: it stays.
+    EXPECT_EQ(flags(), (std::vector<bool>{false, false, true, true, false, false, false, false}));
+}
+
+TEST_F(MenuTest, FirstScanPictureCarriesTheBadgeOnlyAtButtonState1) {
+    const QImage badge = namedImage16(QStringLiteral("16pix_device_button_white"));
+    const QImage firstScan = namedImage16(QStringLiteral("16pix_first_scan_white"));
+    ASSERT_FALSE(badge.isNull());
+    ASSERT_FALSE(firstScan.isNull());
+    writePreferences(recordWithJobs({jobEntry(-1, "", 0, std::nullopt, 1),
+                                     jobEntry(3, "other", 0, std::nullopt, 1),
+                                     jobEntry(-1, "", 0, std::nullopt, 2)}));
+    openMenu();
+    const QList<QAction*> items = statusMenu().actions();
+    const QImage withBadge = exportedPicture(*items.at(5));
+    ASSERT_EQ(withBadge.size(), QSize(37, 16)); // whole, not squeezed into 16x16
+    EXPECT_EQ(squareAt(withBadge, 0), badge);
+    EXPECT_TRUE(isBlank(withBadge.copy(16, 0, 5, 16)));
+    EXPECT_EQ(squareAt(withBadge, 21), firstScan);
+
+    const QImage notFirstScan = exportedPicture(*items.at(7));
+    EXPECT_TRUE(isBlank(squareAt(notFirstScan, 0)));
+    EXPECT_FALSE(isBlank(squareAt(notFirstScan, 21)));
+
+    const QImage state2 = exportedPicture(*items.at(8));
+    EXPECT_TRUE(isBlank(squareAt(state2, 0)));
+    EXPECT_EQ(squareAt(state2, 21), firstScan); // its function image is ignored
+    EXPECT_FALSE(items.at(5)->isCheckable());
+}
+
+TEST_F(MenuTest, FunctionImagesAndTheirFallbacks) {
+    const QString pictureFile = homeDir() + QStringLiteral("/red.png");
+    QImage red(40, 40, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(pictureFile));
+    const QString textFile = homeDir() + QStringLiteral("/notes.txt");
+    QFile notes(textFile);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a picture");
+    notes.close();
+
+    struct Case {
+        const char* name;
+        std::int64_t funcType;
+        std::optional<Value> path;
+        const char* fixedImage; // nullptr: not the fixed image; "" a blank picture
+    };
+    const std::string missing = (homeDir() + QStringLiteral("/nothing-here")).toStdString();
+    const Case cases[] = {
+        {"type 4 with a picture file", 4, Value(pictureFile.toStdString()), nullptr},
+        {"type 4 where nothing exists", 4, Value(missing), "general_16"},
+        {"type 4 without a path", 4, std::nullopt, "general_16"},
+        {"type 2, an application nobody has", 2, Value("NoSuchApplication"), "16pix_print_white"},
+        {"type 3 where nothing exists", 3, Value(missing), "16pix_open_by_app_white"},
+        {"type 3 with a number for a path", 3, perch::test::number(7), "16pix_open_by_app_white"},
+        {"type -1", -1, std::nullopt, ""},
+        {"type 5", 5, Value(pictureFile.toStdString()), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writePreferences(recordWithJobs({jobEntry(1, "job", c.funcType, c.path)}));
+        openMenu();
+        const QImage picture = exportedPicture(*itemWithTag(1001));
+        ASSERT_EQ(picture.size(), QSize(37, 16));
+        EXPECT_TRUE(isBlank(squareAt(picture, 0)));
+        const QImage function = squareAt(picture, 21);
+        if (!c.fixedImage)
+            EXPECT_EQ(function.pixel(8, 8), QColor(Qt::red).rgba());
+        else if (!*c.fixedImage)
+            EXPECT_TRUE(isBlank(picture));
+        else
+            EXPECT_EQ(function, namedImage16(QString::fromLatin1(c.fixedImage)));
+    }
+}
+
+// Exposes what the menu draws for an item here, as opposed to what it exports.
+class DrawnMenu : public perch::StatusMenu {
+public:
+    QString drawnText(QAction* action) {
+        QStyleOptionMenuItem option;
+        initStyleOption(&option, action);
+        return option.text;
+    }
+};
+
+TEST_F(MenuTest, TitlesShowAsWrittenOnBothRoads) {
+    struct Case {
+        const char* title;
+        const char* drawn;    // Qt's widget syntax: "&&" is an ampersand
+        const char* exported; // the action text, which Qt exports with its first '&' as '_'
+    };
+    const Case cases[] = {
+        {"Scan & Mail", "Scan && Mail", "&Scan & Mail"},
+        {"scan_to_pdf", "scan_to_pdf", "scan__to__pdf"},
+        {"A&B_C&", "A&&B_C&&", "&A&B__C&"},
+        {"مسح ضوئي", "مسح ضوئي", "مسح ضوئي"},
+    };
+    DrawnMenu menu;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QAction* action = menu.addAction(QString());
+        perch::menu::setItemTitle(*action, QString::fromUtf8(c.title));
+        EXPECT_EQ(StatusMenu::itemTitle(action), QString::fromUtf8(c.title));
+        EXPECT_EQ(menu.drawnText(action), QString::fromUtf8(c.drawn));
+        EXPECT_EQ(action->text(), QString::fromUtf8(c.exported));
+    }
+}
+
+TEST_F(MenuTest, LongTitlesAreShortenedWithTheWholeTitleAsToolTip) {
+    const std::string title(600, 'x');
+    writePreferences(recordWithJobs({jobEntry(1, title)}));
+    openMenu();
+    QAction* job = itemWithTag(1001);
+    EXPECT_EQ(StatusMenu::itemTitle(job), QString::fromStdString(title));
+    EXPECT_LT(job->text().size(), 200);
+    EXPECT_TRUE(job->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(job->toolTip(), QString::fromStdString(title));
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// The menu's content as plain values: which items can be chosen, and which default items a
+// refresh without settings puts in.
+#include "MenuModel.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+using namespace perch::menu;
+
+// The enabled flags of the fixed items and two job items (tags 999 and 1004), in menu order.
+std::vector<bool> enabledFlags(const MenuState& state) {
+    const std::int64_t tags[] = {kCloseAppTag, 0, kVersionInfoTag, kLaunchAppTag, 0, 999, 0, 1004};
+    std::vector<bool> flags;
+    for (int index = 0; index < static_cast<int>(std::size(tags)); ++index)
+        flags.push_back(isItemEnabled(index, tags[index], state));
+    return flags;
+}
+
+TEST(MenuModelTest, EnablingRules) {
+    const std::vector<bool> all(8, true);
+    const std::vector<bool> onlyVersionAndLaunch = {false, false, true,  true,
+                                                    false, false, false, false};
+    const std::vector<bool> fixedOnly = {true, true, true, true, false, false, false, false};
+    struct Case {
+        const char* name;
+        MenuState state;
+        std::vector<bool> flags;
+    };
+    const Case cases[] = {
+        {"running, not modal, state 306, usable", {true, false, 306, 0}, all},
+        {"running, state 0", {true, false, 0, 0}, all},
+        {"running, state 7", {true, false, 7, 0}, onlyVersionAndLaunch},
+        {"not running: the state does not matter", {false, false, 7, 0}, all},
+        {"modal, whatever the state", {false, true, 0, 0}, onlyVersionAndLaunch},
+        {"scanner unusable: job items off, CloseApp on", {false, false, 0, -1}, fixedOnly},
+        {"scanner state of the data source's own", {true, false, 306, 5}, fixedOnly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(enabledFlags(c.state), c.flags);
+    }
+}
+
+TEST(MenuModelTest, JobItemOfAnEntry) {
+    JobRecord record;
+    record.number = 4;
+    record.title = QStringLiteral("Scan to PDF");
+    record.funcType = kGeneral;
+    record.iconPath = QStringLiteral("/tmp/pic.png");
+    record.btnState = 1;
+    EXPECT_EQ(jobItem(record), (JobItem{QStringLiteral("Scan to PDF"),
+                                        1004,
+                                        {false, 1, kGeneral, QStringLiteral("/tmp/pic.png")}}));
+
+    record.title.reset();
+    EXPECT_EQ(jobItem(record).title, QString());
+
+    record.number = -1;
+    record.title = QStringLiteral("its own title");
+    const JobItem firstScan = jobItem(record);
+    EXPECT_EQ(firstScan.title, QStringLiteral("JobList_Def00")); // no agent bundle: the key
+    EXPECT_EQ(firstScan.tag, 999);
+    EXPECT_TRUE(firstScan.picture.isFirstScan);
+
+    // The largest job numbers keep tags of their own, which give the number back.
+    record.number = std::numeric_limits<std::int32_t>::max();
+    EXPECT_EQ(jobItem(record).tag - kJobTagBase, std::numeric_limits<std::int32_t>::max());
+    record.number = std::numeric_limits<std::int32_t>::min();
+    EXPECT_EQ(jobItem(record).tag - kJobTagBase, std::numeric_limits<std::int32_t>::min());
+}
+
+TEST(MenuModelTest, DefaultItems) {
+    const QString photo = QStringLiteral("/home/u/Applications/Photos.app");
+    EXPECT_EQ(defaultJobItem(DefaultItem::FirstScan, photo).picture,
+              (PictureRecipe{true, 1, -1, std::nullopt}));
+    EXPECT_EQ(defaultJobItem(DefaultItem::Folder, photo).tag, 1001);
+    EXPECT_EQ(defaultJobItem(DefaultItem::Mail, photo).picture.funcType, kAttachToMail);
+    const JobItem photoItem = defaultJobItem(DefaultItem::Photo, photo);
+    EXPECT_EQ(photoItem.title, QStringLiteral("JobList_Def03_01"));
+    EXPECT_EQ(photoItem.picture, (PictureRecipe{false, -1, kOpenByApplication, photo}));
+    const JobItem folderVariant = defaultJobItem(DefaultItem::PhotoFolder, photo);
+    EXPECT_EQ(folderVariant.title, QStringLiteral("JobList_Def03_02"));
+    EXPECT_EQ(folderVariant.tag, 1003);
+    EXPECT_EQ(folderVariant.picture.funcType, kSaveAsFile);
+}
+
+TEST(MenuModelTest, DefaultSlots) {
+    using enum DefaultItem;
+    struct Case {
+        const char* name;
+        bool photoInstalled;
+        PrebuiltItems prebuilt;
+        DefaultItem slot3;
+        bool slot3Prebuilt;
+        bool releasePhoto;
+    };
+    const Case cases[] = {
+        {"photo application installed", true, {true, true, true, true}, Photo, true, false},
+        {"installed, photo item never made", true, {true, true, false, true}, Photo, false, false},
+        {"not installed, no photo item",
+         false,
+         {true, true, false, true},
+         PhotoFolder,
+         true,
+         false},
+        {"gone since start: photo item given up",
+         false,
+         {true, true, true, true},
+         PhotoFolder,
+         false,
+         true},
+        {"not installed, folder variant missing",
+         false,
+         {true, true, false, false},
+         PhotoFolder,
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DefaultSlots choice = defaultSlots(c.photoInstalled, c.prebuilt);
+        EXPECT_EQ(choice.items[0].item, FirstScan);
+        EXPECT_EQ(choice.items[1].item, Folder);
+        EXPECT_EQ(choice.items[2].item, Mail);
+        EXPECT_FALSE(choice.items[2].usePrebuilt);
+        EXPECT_EQ(choice.items[3].item, c.slot3);
+        EXPECT_EQ(choice.items[3].usePrebuilt, c.slot3Prebuilt);
+        EXPECT_EQ(choice.releasePhotoItem, c.releasePhoto);
+    }
+    // Missing pre-built items of slots 0 and 1 are made afresh.
+    const DefaultSlots none = defaultSlots(false, {});
+    EXPECT_FALSE(none.items[0].usePrebuilt);
+    EXPECT_FALSE(none.items[1].usePrebuilt);
+}
+
+} // namespace

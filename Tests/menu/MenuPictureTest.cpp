@@ -1,0 +1,73 @@
+// A job item's wide picture: whole at every size it is asked for, at the screen's pixel ratio,
+// and drawn whole by the menu.
+#include "MenuPicture.h"
+#include "StatusMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using perch::MenuPicture;
+
+QIcon solid(QColor color) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(color);
+    return QIcon(pixmap);
+}
+
+// A 37x16 picture: red on the left square, blue on the right one.
+MenuPicture redAndBlue() {
+    return MenuPicture(QSize(37, 16), {{solid(Qt::red), QPoint(0, 0), QSize(16, 16)},
+                                       {solid(Qt::blue), QPoint(21, 0), QSize(16, 16)}});
+}
+
+TEST(MenuPictureTest, WholeAtEverySizeAsked) {
+    const QIcon icon = redAndBlue().icon();
+    struct Case {
+        QSize asked;
+        qreal ratio;
+        QSize pixels;
+    };
+    const Case cases[] = {
+        {{16, 16}, 1.0, {37, 16}}, // Qt's export to a tray host, and the menu's small icon size
+        {{16, 16}, 2.0, {74, 32}}, // the same on a screen of ratio 2
+        {{37, 37}, 1.0, {37, 16}}, // a square as wide as the picture
+        {{8, 8}, 1.0, {37, 16}},   // never smaller than its own size
+    };
+    for (const Case& c : cases) {
+        const QImage image = icon.pixmap(c.asked, c.ratio).toImage();
+        EXPECT_EQ(image.size(), c.pixels) << c.asked.width() << "@" << c.ratio;
+        const int scale = image.height() / 16;
+        EXPECT_EQ(image.pixelColor(2 * scale, 8 * scale), QColor(Qt::red));
+        EXPECT_EQ(image.pixelColor(18 * scale, 8 * scale).alpha(), 0);
+        EXPECT_EQ(image.pixelColor(30 * scale, 8 * scale), QColor(Qt::blue));
+    }
+    EXPECT_EQ(icon.actualSize(QSize(16, 16)), QSize(37, 16));
+}
+
+TEST(MenuPictureTest, TheMenuDrawsItWhole) {
+    perch::StatusMenu menu;
+    QAction* item = menu.addAction(QString());
+    perch::StatusMenu::setItemTitle(item, QStringLiteral("Scan"), QApplication::font("QMenu"));
+    perch::StatusMenu::setWidePicture(item, redAndBlue().icon());
+    menu.adjustSize();
+    const QImage drawn = menu.grab().toImage();
+    // Count the columns of the row's middle line that show the red and the blue square.
+    const int y = menu.actionGeometry(item).center().y() * drawn.height() / menu.height();
+    int red = 0;
+    int blue = 0;
+    for (int x = 0; x < drawn.width(); ++x) {
+        const QColor color = drawn.pixelColor(x, y);
+        red += color == QColor(Qt::red);
+        blue += color == QColor(Qt::blue);
+    }
+    const int ratio = drawn.width() / menu.width();
+    EXPECT_EQ(red, 16 * ratio);
+    EXPECT_EQ(blue, 16 * ratio);
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "SettingsFixture.h"
+
+#include <QImage>
+#include <QString>
+
+class QAction;
+
+namespace perch::test {
+
+// A settings test with helpers for the status menu: opening it, reading its pictures, and an
+// installed photo application.
+class MenuTest : public SettingsTest {
+protected:
+    void SetUp() override;
+
+    // A controller after its start-up, the scanner usable.
+    std::unique_ptr<PerchAppCntlr> startController();
+    // The menu as a user opening it sees it: "title=tag" or "-" per item.
+    QStringList openMenu();
+    QMenu& statusMenu() { return *controller->statusItemMenu(); }
+    // The item with tag in the menu; nullptr when none.
+    QAction* itemWithTag(std::int64_t tag);
+
+    // Names an application PhotoName in the agent's Info.plist (PerchPhotoApplication) and, when
+    // installed, puts PhotoName.app in ~/Applications; then starts a fresh controller.
+    void usePhotoApplication(bool installed);
+    static QString photoApplicationPath();
+
+    std::unique_ptr<PerchAppCntlr> controller;
+};
+
+// A job entry of the settings record, and a record holding such entries.
+Value jobEntry(std::int64_t number, const std::string& title, std::int64_t funcType = 0,
+               std::optional<Value> iconPath = std::nullopt, std::int64_t btnState = -1);
+Value recordWithJobs(Array jobs);
+
+// An item's picture as a tray host receives it: its icon asked for at 16, the size Qt exports.
+QImage exportedPicture(const QAction& item);
+// The agent's own image of that name drawn 16x16, as the picture holds it.
+QImage namedImage16(const QString& name);
+// The 16x16 square of picture whose left edge is at x.
+QImage squareAt(const QImage& picture, int x);
+// Whether every pixel of image is fully transparent.
+bool isBlank(const QImage& image);
+
+} // namespace perch::test

@@ -1,0 +1,129 @@
+#include "DBusMenuClient.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDateTime>
+
+namespace perch::tray {
+namespace {
+
+constexpr auto kMenuInterface = "com.canonical.dbusmenu";
+constexpr int kCallTimeoutMs = 5000;
+
+QVariant plain(const QVariant& value) {
+    if (value.canConvert<QDBusVariant>())
+        return value.value<QDBusVariant>().variant();
+    return value;
+}
+
+// One (ia{sv}av) layout node's children.
+QList<MenuEntry> readChildren(const QDBusArgument& node) {
+    QList<MenuEntry> entries;
+    int id = 0;
+    QVariantMap properties;
+    node.beginStructure();
+    node >> id >> properties;
+    node.beginArray();
+    while (!node.atEnd()) {
+        QDBusVariant child;
+        node >> child;
+        const auto argument = child.variant().value<QDBusArgument>();
+        MenuEntry entry;
+        QVariantMap childProperties;
+        argument.beginStructure();
+        argument >> entry.id >> childProperties;
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            QDBusVariant grandChild;
+            argument >> grandChild;
+        }
+        argument.endArray();
+        argument.endStructure();
+        entry.separator =
+            childProperties.value(QStringLiteral("type")).toString() == QLatin1String("separator");
+        entry.label = childProperties.value(QStringLiteral("label")).toString();
+        entry.enabled = childProperties.value(QStringLiteral("enabled"), true).toBool();
+        entry.visible = childProperties.value(QStringLiteral("visible"), true).toBool();
+        entry.iconData = childProperties.value(QStringLiteral("icon-data")).toByteArray();
+        if (!entry.iconData.isEmpty())
+            entry.icon.loadFromData(entry.iconData, "PNG");
+        entries.append(entry);
+    }
+    node.endArray();
+    node.endStructure();
+    return entries;
+}
+
+} // namespace
+
+QString MenuEntry::shownLabel() const {
+    QString shown;
+    for (qsizetype i = 0; i < label.size(); ++i) {
+        if (label.at(i) != u'_') {
+            shown.append(label.at(i));
+        } else if (i + 1 < label.size() && label.at(i + 1) == u'_') {
+            shown.append(u'_');
+            ++i;
+        }
+    }
+    return shown;
+}
+
+DBusMenuClient::DBusMenuClient(const QString& item, QDBusConnection connection)
+    : mConnection(std::move(connection)) {
+    const qsizetype slash = item.indexOf(u'/');
+    if (slash <= 0) {
+        mError = QStringLiteral("not an item: %1").arg(item);
+        return;
+    }
+    mService = item.left(slash);
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        mService, item.mid(slash), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
+    const QDBusMessage reply = mConnection.call(get, QDBus::Block, kCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        mError = QStringLiteral("no menu: %1").arg(reply.errorMessage());
+        return;
+    }
+    mMenuPath = plain(reply.arguments().constFirst()).value<QDBusObjectPath>().path();
+    if (mMenuPath.isEmpty())
+        mError = QStringLiteral("the item names no menu");
+}
+
+bool DBusMenuClient::aboutToShow() {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        mService, mMenuPath, QLatin1String(kMenuInterface), QStringLiteral("AboutToShow"));
+    call << 0;
+    return mConnection.call(call, QDBus::Block, kCallTimeoutMs).type() ==
+           QDBusMessage::ReplyMessage;
+}
+
+QList<MenuEntry> DBusMenuClient::layout() {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        mService, mMenuPath, QLatin1String(kMenuInterface), QStringLiteral("GetLayout"));
+    call << 0 << -1 << QStringList();
+    const QDBusMessage reply = mConnection.call(call, QDBus::Block, kCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
+        return {};
+    return readChildren(reply.arguments().at(1).value<QDBusArgument>());
+}
+
+QList<MenuEntry> DBusMenuClient::open() {
+    if (!aboutToShow())
+        return {};
+    return layout();
+}
+
+bool DBusMenuClient::click(int id) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        mService, mMenuPath, QLatin1String(kMenuInterface), QStringLiteral("Event"));
+    call << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0))
+         << static_cast<uint>(QDateTime::currentSecsSinceEpoch());
+    return mConnection.call(call, QDBus::Block, kCallTimeoutMs).type() ==
+           QDBusMessage::ReplyMessage;
+}
+
+} // namespace perch::tray

@@ -1,0 +1,61 @@
+#include "StatusNotifierWatcher.h"
+
+#include <QDBusConnectionInterface>
+
+namespace perch::tray {
+namespace {
+constexpr auto kDefaultItemPath = "/StatusNotifierItem";
+}
+
+StatusNotifierWatcher::StatusNotifierWatcher(QDBusConnection connection, QObject* parent)
+    : QObject(parent), mConnection(std::move(connection)) {
+    if (!mConnection.registerObject(QString::fromLatin1(kObjectPath), this,
+                                    QDBusConnection::ExportAllSlots |
+                                        QDBusConnection::ExportAllSignals |
+                                        QDBusConnection::ExportAllProperties)) {
+        mError = QStringLiteral("cannot serve %1").arg(QLatin1String(kObjectPath));
+        return;
+    }
+    const auto reply = mConnection.interface()->registerService(
+        QString::fromLatin1(kServiceName), QDBusConnectionInterface::DontQueueService,
+        QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered)
+        mError = QStringLiteral("cannot own %1: %2")
+                     .arg(QLatin1String(kServiceName), reply.error().message());
+
+    mDepartures.setConnection(mConnection);
+    mDepartures.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    connect(&mDepartures, &QDBusServiceWatcher::serviceUnregistered, this,
+            [this](const QString& service) {
+                mDepartures.removeWatchedService(service);
+                for (qsizetype i = mItems.size() - 1; i >= 0; --i) {
+                    if (mItems.at(i).startsWith(service + u'/')) {
+                        const QString item = mItems.takeAt(i);
+                        emit StatusNotifierItemUnregistered(item);
+                    }
+                }
+            });
+}
+
+StatusNotifierWatcher::~StatusNotifierWatcher() {
+    mConnection.unregisterObject(QString::fromLatin1(kObjectPath));
+    if (isActive())
+        mConnection.interface()->unregisterService(QString::fromLatin1(kServiceName));
+}
+
+void StatusNotifierWatcher::RegisterStatusNotifierItem(const QString& service) {
+    const QString sender = calledFromDBus() ? message().service() : QString();
+    const QString item =
+        service.startsWith(u'/') ? sender + service : service + QLatin1String(kDefaultItemPath);
+    if (mItems.contains(item))
+        return;
+    mItems.append(item);
+    mDepartures.addWatchedService(item.left(item.indexOf(u'/')));
+    emit StatusNotifierItemRegistered(item);
+}
+
+void StatusNotifierWatcher::RegisterStatusNotifierHost(const QString&) {
+    emit StatusNotifierHostRegistered();
+}
+
+} // namespace perch::tray
