@@ -15,14 +15,15 @@ namespace {
 
 const QString kExamples = QStringLiteral(PERCH_SOURCE_DIR "/examples");
 
-// The log lines of ExampleScan in the order they must come.
-bool inOrder(const QString& text, const QStringList& lines) {
-    qsizetype from = 0;
-    for (const QString& line : lines) {
-        from = text.indexOf(line, from);
-        if (from < 0)
+// True when text holds lines that begin with each of starts, in that order.
+bool linesInOrder(const QString& text, const QStringList& starts) {
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    qsizetype line = 0;
+    for (const QString& start : starts) {
+        while (line < lines.size() && !lines[line].startsWith(start))
+            ++line;
+        if (line++ == lines.size())
             return false;
-        from += line.size();
     }
     return true;
 }
@@ -47,9 +48,9 @@ TEST(ExampleTree, AssembledAndRunAgainstTheBuiltAgent) {
     EXPECT_EQ(status.value("MainApplicationPath"), out.path() + "/Applications/ExampleScan.app");
 
     const QString log = run.out.mid(run.out.indexOf("--- ExampleScan.log"));
-    EXPECT_TRUE(inOrder(log, {"\nstarted pid=", "\nlaunch type=2 data=1\n",
-                              "\nevent thZB/Cnct Parm:shor:0 PmSt:long:0 PmLa:long:1\n",
-                              "\nevent aevt/quit\n", "\nquit\n"}))
+    EXPECT_TRUE(linesInOrder(log, {"started pid=", "launch type=2 data=1",
+                                   "event thZB/Cnct Parm:shor:0 PmSt:long:0 PmLa:long:1",
+                                   "event aevt/quit", "quit"}))
         << log.toStdString() << run.err.toStdString();
 
     // ExampleScan wrote its preferences with perchctl, in the home run.sh gave it.
