@@ -43,11 +43,9 @@ QString launchProblem(const QString& bundlePath) {
                  PerchApp_Utility::ownBundlePath());
     const auto bundle = perch::Bundle::withPath(bundlePath.toStdString());
     const auto program = bundle ? bundle->executablePath() : std::nullopt;
-    if (!program)
-        return QStringLiteral("%1/Contents/Info.plist names no program (CFBundleExecutable)")
-            .arg(bundlePath);
-    const QString programPath = QString::fromStdString(*program);
-    if (!QFileInfo(programPath).isExecutable())
+    const QString programPath = program ? QString::fromStdString(*program) : bundlePath;
+    const QFileInfo file(programPath);
+    if (!file.isFile() || !file.isExecutable())
         return QStringLiteral("%1 is missing or not executable").arg(programPath);
     return QStringLiteral("%1 could not be started").arg(programPath);
 }
