@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
                            "/usr/share/icons/hicolor/48x48/apps/example-folder.png", 1);
 
     char error[512];
-    const int status = perch_settings_write(settings, argv[1], PERCH_SETTINGS_BINARY, error,
-                                            sizeof error);
+    const int status =
+        perch_settings_write(settings, argv[1], PERCH_SETTINGS_BINARY, error, sizeof error);
     perch_settings_free(settings);
     if (status != 0) {
         fprintf(stderr, "write_settings: %s\n", error);
