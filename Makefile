@@ -8,7 +8,8 @@ JOBS       ?= $(shell nproc)
 BUILD_DEPS := cmake make g++ pkg-config qt6-base-dev libqt6svg6 qt6-qpa-plugins \
               libplist-dev libglib2.0-dev
 RUN_DEPS   := dbus dbus-bin dbus-daemon libglib2.0-bin qt6-image-formats-plugins
-TEST_DEPS  := libgtest-dev libgmock-dev desktop-file-utils xvfb xauth xdotool x11-utils
+TEST_DEPS  := libgtest-dev libgmock-dev desktop-file-utils xvfb xauth xdotool x11-utils \
+              python3-dbus python3-gi
 BENCH_DEPS := libbenchmark-dev
 FUZZ_DEPS  := clang-14 libclang-rt-14-dev
 

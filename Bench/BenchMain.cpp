@@ -1,6 +1,8 @@
 // The main of every benchmark program: the test environment (a temporary home, XDG and runtime
-// folders) and an offscreen QApplication; the session bus comes from the caller (Bench/run.sh runs
-// each under its own).
+// folders), a private session bus and a private stand-in for the system bus, and an offscreen
+// QApplication. Everything a benchmark starts ends before main returns: the bus daemons are its
+// children, ended and waited for last.
+#include "PrivateBus.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -12,7 +14,12 @@ int main(int argc, char** argv) {
     QTemporaryDir root;
     if (!root.isValid() || !perch::test::setUpTestEnvironment(root.path()))
         return 2;
+    const perch::test::PrivateBuses buses;
+    if (!buses.started())
+        return 2;
 
+    // Programs that benchmarks keep running for the whole run are children of the application
+    // object, ended when it goes, while the buses still run.
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

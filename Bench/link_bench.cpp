@@ -2,23 +2,22 @@
 // (a process of its own, started from a staged bundle tree) 'evCT'/'CkSt' and takes the reply's
 // parameters; the floor is a bare method call with no work, Peer.Ping, to the same agent on the
 // same bus. A third line shows the event object's own cost: an event that no handler takes.
+#include "AgentProcess.h"
 #include "AppleEvent.h"
 #include "AppleEventManager.h"
 #include "BundleTree.h"
+#include "ChildProcess.h"
 #include "EventProgram.h"
-#include "MainAppLog.h"
 #include "Scanner.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QProcess>
 
 #include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <csignal>
-#include <thread>
 
 namespace {
 
@@ -26,37 +25,31 @@ using namespace perch;
 
 constexpr char kAgentBusName[] = "org.perch.PerchAgent";
 
-// The built agent, started once for the whole run and ended with it.
-class AgentProcess {
+// The built agent, started once for the whole run, a child of this process ended (and waited
+// for) when the application object goes.
+class SharedAgent : public QObject {
 public:
-    static AgentProcess& shared() {
-        static AgentProcess agent;
-        return agent;
+    static SharedAgent& shared() {
+        static SharedAgent* agent = new SharedAgent(QCoreApplication::instance());
+        return *agent;
     }
 
     bool ready() const { return mReady; }
 
-    ~AgentProcess() {
-        if (mPid <= 0)
-            return;
-        ::kill(mPid, SIGTERM);
-        for (int i = 0; i < 500 && test::processRuns(mPid); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ~SharedAgent() override { test::endChild(mProcess); }
 
 private:
-    AgentProcess() {
+    explicit SharedAgent(QObject* parent) : QObject(parent) {
         test::useDataSources();
         test::unplugScanner(); // no press, so no launch of the main application
-        mPid = test::startBundleProgram(mTree.makeStandardLayout());
-        mReady = mPid > 0 && test::waitFor([] {
+        mReady = test::startAgentProcess(mProcess, mTree.makeStandardLayout()) && test::waitFor([] {
                      return QDBusConnection::sessionBus().interface()->isServiceRegistered(
                          QLatin1String(kAgentBusName));
                  });
     }
 
     test::BundleTree mTree;
-    pid_t mPid = -1;
+    QProcess mProcess;
     bool mReady = false;
 };
 
@@ -64,7 +57,7 @@ private:
 // expectedStatus and, when expectReturn, carry 'Rtrn'.
 void sendToAgent(benchmark::State& state, const AppleEvent& event, std::int32_t expectedStatus,
                  bool expectReturn) {
-    if (!AgentProcess::shared().ready()) {
+    if (!SharedAgent::shared().ready()) {
         state.SkipWithError("the agent did not start");
         return;
     }
@@ -83,7 +76,7 @@ void sendToAgent(benchmark::State& state, const AppleEvent& event, std::int32_t 
 }
 
 void BM_BareMethodCall(benchmark::State& state) {
-    if (!AgentProcess::shared().ready()) {
+    if (!SharedAgent::shared().ready()) {
         state.SkipWithError("the agent did not start");
         return;
     }

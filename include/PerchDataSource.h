@@ -7,9 +7,9 @@
  * Bundle layout and loading
  *   NAME.ds/Contents/Info.plist           names the executable under CFBundleExecutable
  *   NAME.ds/Contents/MacOS/<executable>   a shared object (ELF), loaded with dlopen
- * The agent looks for the bundle named by its own QMDataSourceName in the folder
- * PERCH_DATA_SOURCES_FOLDER, or in the folder that the environment variable named by
- * PERCH_DATA_SOURCES_DIR_ENV names when it is set. Once found and loaded, the shared object is
+ * The agent looks for the bundle named by its own QMDataSourceName in the folder chosen when the
+ * agent was built (PERCH_DATA_SOURCES_FOLDER by default), or in the folder that the environment
+ * variable named by PERCH_DATA_SOURCES_DIR_ENV names when it is set. Once found and loaded, the shared object is
  * never unloaded. Until it is found, the agent looks again at every poll, so a data source
  * installed while the agent runs is picked up.
  *
@@ -27,7 +27,8 @@
 extern "C" {
 #endif
 
-/* The folder of data sources, and the environment variable that moves it. */
+/* The default folder of data sources (a build of the agent may choose another with the CMake
+ * cache variable PERCH_DATA_SOURCES_FOLDER), and the environment variable that moves it. */
 #define PERCH_DATA_SOURCES_FOLDER "/Library/Image Capture/TWAIN Data Sources/"
 #define PERCH_DATA_SOURCES_DIR_ENV "PERCH_DATA_SOURCES_DIR"
 

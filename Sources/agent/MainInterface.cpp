@@ -1,5 +1,6 @@
 #include "MainInterface.h"
 
+#include "AgentDiagnostics.h"
 #include "Application.h"
 #include "PerchAppCntlr.h"
 #include "PerchApp_AboutWindow.h"
@@ -15,4 +16,6 @@ void loadMainInterface(perch::Application& application) {
     controller->mVersionPanel = panel;
     application.setDelegate(controller);
     controller->awakeFromNib();
+    // Owned by the controller; a bus that refuses the object leaves the agent as it is.
+    new AgentDiagnostics(controller);
 }

@@ -1,6 +1,8 @@
 // The button watcher: the start-up drain, the tick, the decision, the launch and the alert.
 #include "PerchAppCntlr.h"
 
+#include "AgentLog.h"
+#include "Bundle.h"
 #include "Clock.h"
 #include "LocalizedText.h"
 #include "NamedImage.h"
@@ -10,6 +12,7 @@
 #include "TextFormat.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -28,6 +31,24 @@ constexpr int kDrainLastReading = 20;
 // The answer of the alert's default button.
 constexpr std::int32_t kAlertDefaultReturn = 1;
 constexpr std::int32_t kAlertNotMade = -2;
+
+// Why the main application could not be started from bundlePath ("" when none was found).
+QString launchProblem(const QString& bundlePath) {
+    if (bundlePath.isEmpty())
+        return QStringLiteral("no main application: no bundle named %1 whose program is named %2 "
+                              "holds the agent's bundle %3")
+            .arg(PerchApp_Utility::stringFromInfoDict(QStringLiteral("QMMainAppName")),
+                 stringByDeletingPathExtension(
+                     PerchApp_Utility::stringFromInfoDict(QStringLiteral("QMMainAppName"))),
+                 PerchApp_Utility::ownBundlePath());
+    const auto bundle = perch::Bundle::withPath(bundlePath.toStdString());
+    const auto program = bundle ? bundle->executablePath() : std::nullopt;
+    const QString programPath = program ? QString::fromStdString(*program) : bundlePath;
+    const QFileInfo file(programPath);
+    if (!file.isFile() || !file.isExecutable())
+        return QStringLiteral("%1 is missing or not executable").arg(programPath);
+    return QStringLiteral("%1 could not be started").arg(programPath);
+}
 
 } // namespace
 
@@ -91,8 +112,13 @@ bool PerchAppCntlr::launchMainApp() {
         if (!opened)
             runTimer();
     }
-    if (!opened)
+    if (opened) {
+        qCInfo(lcLaunch).noquote() << "started the main application" << path;
+    } else {
+        qCWarning(lcLaunch).noquote()
+            << "cannot start the main application:" << launchProblem(path);
         showAlert();
+    }
     return opened;
 }
 

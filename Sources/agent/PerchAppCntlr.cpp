@@ -1,6 +1,7 @@
 // Start-up, quit, workspace notifications, the polling timer and the watching switch.
 #include "PerchAppCntlr.h"
 
+#include "AgentLog.h"
 #include "NamedImage.h"
 #include "PerchApp_AboutWindow.h"
 #include "PerchApp_Utility.h"
@@ -83,8 +84,10 @@ void PerchAppCntlr::removeNotification() {
 void PerchAppCntlr::applicationWillTerminate(const perch::Notification&) {
     terminateTimer();
     removeNotification();
-    if (mOpenAppStatus)
+    if (mOpenAppStatus) {
+        qCInfo(lcMainApp) << "the agent quits: quit sent to the main application";
         transCloseAppInfo();
+    }
     loginEntry(PerchApp_Utility::ownBundlePath(), mShowIcnLogInPC);
     // Quit may be chosen in the menu itself: the menu and its items go once that choice is over.
     releaseLater(mDefFoaMItem);
@@ -106,6 +109,11 @@ void PerchAppCntlr::didTerminateApp(const perch::Notification& notification) {
     const QString mainAppPath = PerchApp_Utility::getMainAppPath();
     if (endedPath.isEmpty() || mainAppPath.isEmpty() || endedPath != mainAppPath)
         return;
+    qCInfo(lcMainApp).noquote() << "the main application ended: process"
+                                << notification.userInfo
+                                       ->value(perch::Workspace::kApplicationProcessIdentifier)
+                                       .toLongLong()
+                                << "of" << endedPath;
 
     // A main application that ends before its status query came leaves polling off; nothing else
     // would switch it on again until the machine wakes from sleep.

@@ -1,5 +1,7 @@
 #include "PerchApp_Utility.h"
 
+#include "AgentLog.h"
+#include "DataSourcesFolder.h"
 #include "LoadableBundle.h"
 #include "ProcessManager.h"
 #include "Workspace.h"
@@ -58,7 +60,7 @@ bool PerchApp_Utility::isAppLaunched() {
 QString PerchApp_Utility::dataSourcesFolder() {
     const QString moved = qEnvironmentVariable(PERCH_DATA_SOURCES_DIR_ENV);
     if (moved.isEmpty())
-        return QString::fromLatin1(PERCH_DATA_SOURCES_FOLDER);
+        return QString::fromUtf8(kBuildDataSourcesFolder);
     return moved.endsWith(QLatin1Char('/')) ? moved : moved + QLatin1Char('/');
 }
 
@@ -68,11 +70,36 @@ PerchApp_Utility::ButtonStatusFunction PerchApp_Utility::dsBtnFunctionCheck() {
     const QString name = stringFromInfoDict(QStringLiteral("QMDataSourceName"));
     const QString path = dataSourcesFolder() + name;
     perch::LoadableBundle* bundle = perch::LoadableBundle::create(path.toStdString());
-    if (!bundle || !bundle->loadExecutable())
+    if (!bundle || !bundle->loadExecutable()) {
+        noteDataSourceProblem(
+            name.isEmpty() ? QStringLiteral("the agent's Info.plist names no data source "
+                                            "(QMDataSourceName)")
+            : !bundle      ? QStringLiteral("no data source at %1").arg(path)
+                           : QStringLiteral("the data source at %1 cannot be loaded: %2")
+                            .arg(path, QString::fromStdString(bundle->lastError())));
         return sDSBtnFunctionCheck;
+    }
     sDSBtnFunctionCheck = reinterpret_cast<ButtonStatusFunction>(
         bundle->functionPointerForName(PERCH_DATA_SOURCE_FUNCTION_NAME));
+    if (!sDSBtnFunctionCheck) {
+        noteDataSourceProblem(QStringLiteral("the data source at %1 exports no %2: %3")
+                                  .arg(path, QLatin1String(PERCH_DATA_SOURCE_FUNCTION_NAME),
+                                       QString::fromStdString(bundle->lastError())));
+        return sDSBtnFunctionCheck;
+    }
+    sDataSourceProblem.clear();
+    qCInfo(lcDataSource).noquote() << "data source loaded from" << path;
     return sDSBtnFunctionCheck;
+}
+
+void PerchApp_Utility::noteDataSourceProblem(const QString& problem) {
+    // Polling retries twice a second: a reason is logged when it first shows, not at every try.
+    if (problem == sDataSourceProblem)
+        return;
+    sDataSourceProblem = problem;
+    qCWarning(lcDataSource).noquote() << problem
+                                      << "(the scanner counts as unusable; "
+                                         "looking again at every poll)";
 }
 
 std::int32_t PerchApp_Utility::dsButtonStatusCheck(std::uint32_t* btnStatus,
@@ -141,4 +168,7 @@ QString PerchApp_Utility::ownBundlePath() {
     return own ? QString::fromStdString(own->bundlePath()) : QString();
 }
 
-void PerchApp_Utility::resetForTesting() { sDSBtnFunctionCheck = nullptr; }
+void PerchApp_Utility::resetForTesting() {
+    sDSBtnFunctionCheck = nullptr;
+    sDataSourceProblem.clear();
+}

@@ -13,8 +13,8 @@
 class QObject;
 class QWidget;
 
-// Class-level helpers of the agent; never instantiated. Its only state is two cached values: the
-// data source's function and the system version.
+// Class-level helpers of the agent; never instantiated. Its only state is cached: the data
+// source's function (or why it is missing) and the system version.
 class PerchApp_Utility {
 public:
     PerchApp_Utility() = delete;
@@ -27,11 +27,17 @@ public:
     static bool isAppLaunched();
 
     // --- Device bridge ---
-    // The folder the data sources are looked up in: "/Library/Image Capture/TWAIN Data Sources/",
-    // or the folder that PERCH_DATA_SOURCES_DIR names.
+    // The folder the data sources are looked up in, with a trailing "/": the one that the
+    // environment variable PERCH_DATA_SOURCES_DIR names, else the one chosen at build time
+    // (PERCH_DATA_SOURCES_FOLDER, by default "/Library/Image Capture/TWAIN Data Sources/").
     static QString dataSourcesFolder();
     static ButtonStatusFunction dsBtnFunctionCheck();
     static std::int32_t dsButtonStatusCheck(std::uint32_t* btnStatus, std::uint32_t* usbLocIDPtr);
+    // Why the data source's function was not found at the last try; empty once it is loaded, and
+    // before the first try.
+    static const QString& dataSourceProblem() { return sDataSourceProblem; }
+    // True once the data source's function has been found; tries nothing.
+    static bool dataSourceLoaded() { return sDSBtnFunctionCheck != nullptr; }
 
     // --- Main application locator ---
     // The main application's bundle folder, found afresh; an empty string when there is none.
@@ -82,11 +88,14 @@ public:
     // empty when the key is absent or empty or no such application is installed.
     static QString photoApplicationPath();
 
-    // Forgets the cached function (tests load a fresh data source).
+    // Forgets the cached function and the reason it was missing (tests load a fresh data source).
     static void resetForTesting();
 
 private:
+    static void noteDataSourceProblem(const QString& problem);
+
     static inline ButtonStatusFunction sDSBtnFunctionCheck = nullptr;
+    static inline QString sDataSourceProblem;
     static inline std::int32_t sOSVersion = 0;
 };
 

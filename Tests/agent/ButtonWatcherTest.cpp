@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "NamedImage.h"
 
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -197,6 +198,78 @@ TEST_F(AgentTest, LaunchOutcomes) {
         EXPECT_TRUE(controller->isPolling());
         EXPECT_EQ(alerts.count(), 1);
     }
+}
+
+// While it lives, keeps the messages logged under one category, as "category: message".
+class LogCapture {
+public:
+    explicit LogCapture(const char* category) {
+        sCategory = category;
+        sLines.clear();
+        mPrevious = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext& context, const QString& message) {
+                if (context.category && sCategory == context.category)
+                    sLines.append(QString::fromLatin1(context.category) + ": " + message);
+            });
+    }
+    ~LogCapture() { qInstallMessageHandler(mPrevious); }
+    const QStringList& lines() const { return sLines; }
+
+private:
+    static inline QByteArray sCategory;
+    static inline QStringList sLines;
+    QtMessageHandler mPrevious;
+};
+
+TEST_F(AgentTest, LaunchOutcomesAreLoggedWithTheirReason) {
+    auto controller = startController();
+    const QString program = tree.mainAppPath() + "/Contents/MacOS/PerchScan";
+    struct Case {
+        const char* what;
+        QByteArray content; // the main application's program; empty: the built one
+        bool executable;
+        QString line;
+    };
+    const Case cases[] = {
+        {"started", {}, true, "perch.launch: started the main application " + tree.mainAppPath()},
+        {"not executable", "#!/bin/sh\n", false,
+         "perch.launch: cannot start the main application: " + program +
+             " is missing or not executable"},
+        {"refused by the system", "not a program", true,
+         "perch.launch: cannot start the main application: " + program + " could not be started"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.content.isEmpty()) {
+            QFile::remove(program);
+            QFile file(program);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+            file.close();
+            QFile::setPermissions(program,
+                                  QFile::ReadOwner | QFile::WriteOwner |
+                                      (c.executable ? QFile::ExeOwner : QFile::Permissions{}));
+        }
+        AlertCloser alerts;
+        const LogCapture capture("perch.launch");
+        controller->launchMainApp();
+        EXPECT_EQ(capture.lines(), QStringList{c.line});
+        log.endAll();
+        ASSERT_TRUE(perch::test::waitFor(
+            [&] { return !controller->openAppStatus() && controller->isPolling(); }));
+    }
+
+    perch::test::BundleTree alone;
+    const QString loose = alone.makeAgent("Loose/PerchAgent.app");
+    alone.makeMain(loose);
+    AlertCloser alerts;
+    const LogCapture capture("perch.launch");
+    controller->launchMainApp();
+    EXPECT_EQ(capture.lines(),
+              QStringList{"perch.launch: cannot start the main application: no main application: "
+                          "no bundle named PerchScan.app whose program is named PerchScan holds "
+                          "the agent's bundle " +
+                          loose});
 }
 
 TEST_F(AgentTest, LaunchWithoutMainApplicationShowsTheAlertAndLeavesPollingAlone) {

@@ -2,6 +2,8 @@
 
 #include "ChildProcess.h"
 
+#include <cstdlib>
+
 namespace perch::test {
 
 PrivateBus::PrivateBus() {
@@ -17,5 +19,12 @@ PrivateBus::PrivateBus() {
 }
 
 PrivateBus::~PrivateBus() { endChild(mDaemon); }
+
+PrivateBuses::PrivateBuses() {
+    if (!started())
+        return;
+    setenv("DBUS_SESSION_BUS_ADDRESS", mSession.address().toLocal8Bit().constData(), 1);
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", mSystem.address().toLocal8Bit().constData(), 1);
+}
 
 } // namespace perch::test

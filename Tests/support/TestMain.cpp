@@ -9,22 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 
 int main(int argc, char** argv) {
     QTemporaryDir root;
     if (!root.isValid() || !perch::test::setUpTestEnvironment(root.path()))
         return 2;
 
-    auto sessionBus = std::make_unique<perch::test::PrivateBus>();
-    auto systemBus = std::make_unique<perch::test::PrivateBus>();
-    if (sessionBus->address().isEmpty() || systemBus->address().isEmpty()) {
+    const perch::test::PrivateBuses buses;
+    if (!buses.started()) {
         fprintf(stderr, "could not start private D-Bus daemons\n");
         return 2;
     }
-    setenv("DBUS_SESSION_BUS_ADDRESS", sessionBus->address().toLocal8Bit().constData(), 1);
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", systemBus->address().toLocal8Bit().constData(), 1);
 
     int result = 0;
     {

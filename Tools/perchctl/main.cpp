@@ -1,7 +1,9 @@
 // perchctl: the command-line tool beside the agent. Each subcommand lives in a file of its own;
 // this file only picks one by its name.
+#include "AgentCommand.h"
 #include "ScannerCommand.h"
 #include "SendCommand.h"
+#include "SettingsCommand.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -16,8 +18,10 @@ struct Subcommand {
 
 // One line per subcommand.
 constexpr Subcommand kSubcommands[] = {
+    {"agent", "print what the running agent sees", runAgentCommand},
     {"scanner", "set or show the simulated scanner's state", runScannerCommand},
     {"send", "send an event to an application and print its reply", runSendCommand},
+    {"settings", "write a main application's preferences file from JSON", runSettingsCommand},
 };
 
 void printUsage(QTextStream& stream) {

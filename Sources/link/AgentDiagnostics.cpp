@@ -1,0 +1,51 @@
+#include "AgentDiagnostics.h"
+
+#include "LaunchStatus.h"
+#include "PerchAppCntlr.h"
+#include "PerchApp_Utility.h"
+
+#include <QDBusConnection>
+
+AgentDiagnostics::AgentDiagnostics(PerchAppCntlr* controller)
+    : QObject(controller), mController(controller) {
+    mRegistered = QDBusConnection::sessionBus().registerObject(
+        kObjectPath, this, QDBusConnection::ExportScriptableSlots);
+}
+
+AgentDiagnostics::~AgentDiagnostics() {
+    if (mRegistered)
+        QDBusConnection::sessionBus().unregisterObject(kObjectPath);
+}
+
+QVariantMap AgentDiagnostics::status() const {
+    const PerchAppCntlr* controller = mController.data();
+    if (!controller)
+        return {};
+    const auto mainApp = PerchApp_Utility::mainAppBundle();
+    const auto identifier = mainApp ? mainApp->bundleIdentifier() : std::nullopt;
+    const LaunchStatus launch = launchStatusFor(
+        controller->buttonStatus(), controller->connectErr(), controller->scanModeNum());
+    const QString dataSource =
+        PerchApp_Utility::stringFromInfoDict(QStringLiteral("QMDataSourceName"));
+    return {
+        {QStringLiteral("ConnectionStatus"), controller->connectErr()},
+        {QStringLiteral("ButtonStatus"), controller->buttonStatus()},
+        {QStringLiteral("Polling"), controller->isPolling()},
+        {QStringLiteral("WatchSwitch"), controller->watchingFlag()},
+        {QStringLiteral("Watching"), controller->isValidWatchingDeviceBtn()},
+        {QStringLiteral("MainApplicationRunning"), controller->openAppStatus()},
+        {QStringLiteral("MainApplicationName"),
+         PerchApp_Utility::stringFromInfoDict(QStringLiteral("QMMainAppName"))},
+        {QStringLiteral("MainApplicationPath"), PerchApp_Utility::getMainAppPath()},
+        {QStringLiteral("MainApplicationIdentifier"),
+         identifier ? QString::fromStdString(*identifier) : QString()},
+        {QStringLiteral("LaunchType"), static_cast<qint64>(launch.launchType)},
+        {QStringLiteral("DataForScan"), static_cast<qint64>(launch.dataForScan)},
+        {QStringLiteral("AgentBundle"), PerchApp_Utility::ownBundlePath()},
+        {QStringLiteral("PreferencesFile"), PerchApp_Utility::getPlistPath()},
+        {QStringLiteral("DataSourcesFolder"), PerchApp_Utility::dataSourcesFolder()},
+        {QStringLiteral("DataSource"), dataSource},
+        {QStringLiteral("DataSourceLoaded"), PerchApp_Utility::dataSourceLoaded()},
+        {QStringLiteral("DataSourceProblem"), PerchApp_Utility::dataSourceProblem()},
+    };
+}

@@ -1,0 +1,118 @@
+// `perchctl agent status` against the built agent: what the agent sees, read from outside over its
+// diagnostics interface, and the reason it logs when the data source is missing.
+#include "VendorSupport.h"
+
+#include "AgentProcess.h"
+#include "BundleTree.h"
+#include "ChildProcess.h"
+#include "Scanner.h"
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using perch::test::keyValueLines;
+
+perch::test::ProcessRun agentStatus(const QStringList& options = {}) {
+    return perch::test::runToEnd(perch::test::perchctlPath(),
+                                 QStringList{QStringLiteral("agent"), QStringLiteral("status")} +
+                                     options);
+}
+
+class DiagnosticsTest : public ::testing::Test {
+protected:
+    void TearDown() override { perch::test::endChild(agent); }
+
+    // Starts the agent at agentPath with its standard error kept, and waits until it answers.
+    void startAgent(const QString& agentPath) {
+        agent.setProcessEnvironment(perch::test::agentEnvironment());
+        agent.start(agentPath + "/Contents/MacOS/PerchAgent", {});
+        ASSERT_TRUE(agent.waitForStarted());
+        ASSERT_TRUE(perch::test::waitFor([] { return agentStatus().exitCode == 0; }, 10000));
+    }
+
+    perch::test::BundleTree tree;
+    QProcess agent;
+};
+
+TEST_F(DiagnosticsTest, StatusShowsWhatTheAgentSees) {
+    perch::test::setScanner(0, 0);
+    const QString agentPath = tree.makeStandardLayout();
+    startAgent(agentPath);
+    // Past the start-up drain and a few polls.
+    QTest::qWait(1200);
+    const auto run = agentStatus();
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const auto status = keyValueLines(run.out);
+    const QMap<QString, QString> expected{
+        {"AgentBundle", agentPath},
+        {"ButtonStatus", "0"},
+        {"ConnectionStatus", "0"},
+        {"DataForScan", "0"},
+        {"DataSource", "PerchSimulator.ds"},
+        {"DataSourceLoaded", "true"},
+        {"DataSourceProblem", ""},
+        {"DataSourcesFolder", PERCH_DATA_SOURCES "/"},
+        {"LaunchType", "0"},
+        {"MainApplicationIdentifier", "org.perch.PerchScan"},
+        {"MainApplicationName", "PerchScan.app"},
+        {"MainApplicationPath", tree.mainAppPath()},
+        {"MainApplicationRunning", "false"},
+        {"Polling", "true"},
+        {"PreferencesFile", perch::test::preferencesFileFor("org.perch.PerchScan")},
+        {"WatchSwitch", "true"},
+        {"Watching", "true"},
+    };
+    EXPECT_EQ(status, expected) << run.out.toStdString();
+
+    // A press: the agent starts the main application, which reports in with its status query.
+    perch::test::setScanner(0, 1);
+    ASSERT_TRUE(perch::test::waitFor(
+        [] { return keyValueLines(agentStatus().out).value("MainApplicationRunning") == "true"; },
+        10000));
+    const auto pressed = keyValueLines(agentStatus().out);
+    EXPECT_EQ(pressed.value("ButtonStatus"), "1");
+    EXPECT_EQ(pressed.value("LaunchType"), "2");
+    EXPECT_EQ(pressed.value("DataForScan"), "1");
+}
+
+TEST_F(DiagnosticsTest, MissingDataSourceIsShownAndLoggedOnce) {
+    perch::test::setScanner(0, 0);
+    tree.makeMainApp("Applications/PerchScan.app");
+    const QString agentPath =
+        tree.makeAgent("Applications/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app",
+                       {{"QMDataSourceName", perch::Value("Missing.ds")}});
+    startAgent(agentPath);
+    QTest::qWait(1500); // three polls, each trying again
+    const auto status = keyValueLines(agentStatus().out);
+    const QString missing = PERCH_DATA_SOURCES "/Missing.ds";
+    EXPECT_EQ(status.value("DataSourceLoaded"), "false");
+    EXPECT_EQ(status.value("DataSourceProblem"), "no data source at " + missing);
+    EXPECT_EQ(status.value("ConnectionStatus"), "-1");
+
+    perch::test::endChild(agent);
+    const QString log = QString::fromUtf8(agent.readAllStandardError());
+    EXPECT_EQ(log.count("no data source at " + missing), 1) << log.toStdString();
+}
+
+TEST(AgentStatusCommand, NoAgentAndBadArguments) {
+    const auto none = agentStatus({"--id", "com.example.NoSuchAgent"});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(none.err.startsWith("perchctl agent: no status from com.example.NoSuchAgent"))
+        << none.err.toStdString();
+    for (const QStringList& arguments :
+         {QStringList{}, QStringList{"state"}, QStringList{"status", "--id"},
+          QStringList{"status", "extra"}, QStringList{"status", "--id", ""}}) {
+        SCOPED_TRACE(arguments.join(" ").toStdString());
+        const auto run =
+            perch::test::runToEnd(perch::test::perchctlPath(), QStringList{"agent"} + arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.startsWith("usage: perchctl agent status"));
+    }
+}
+
+} // namespace

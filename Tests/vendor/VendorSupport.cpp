@@ -1,0 +1,33 @@
+#include "VendorSupport.h"
+
+#include "PropertyList.h"
+#include "SettingsRecord.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace perch::test {
+
+std::optional<Value> settingsRecordInFile(const QString& path) {
+    const auto preferences = plist::readFile(QFile::encodeName(path).toStdString());
+    const Bytes* archive = preferences ? menu::settingsArchive(*preferences) : nullptr;
+    return archive ? menu::decodeSettingsArchive(*archive) : std::nullopt;
+}
+
+QString preferencesFileFor(const QString& identifier) {
+    return homeDir() + QStringLiteral("/Library/Preferences/") + identifier +
+           QStringLiteral(".plist");
+}
+
+QMap<QString, QString> keyValueLines(const QString& text) {
+    QMap<QString, QString> values;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            values.insert(line.left(equals), line.mid(equals + 1));
+    }
+    return values;
+}
+
+} // namespace perch::test
