@@ -6,10 +6,10 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 
 BUILD_DEPS := cmake make g++ pkg-config qt6-base-dev libqt6svg6 qt6-qpa-plugins \
-              libplist-dev libglib2.0-dev
+              libplist-dev libglib2.0-dev libsane-dev
 RUN_DEPS   := dbus dbus-bin dbus-daemon libglib2.0-bin
-TEST_DEPS  := libgtest-dev libgmock-dev desktop-file-utils xvfb xauth
-BENCH_DEPS := libbenchmark-dev
+TEST_DEPS  := libgtest-dev libgmock-dev desktop-file-utils xvfb xauth libsane1
+BENCH_DEPS := libbenchmark-dev scanbd
 FUZZ_DEPS  := clang-14 libclang-rt-14-dev
 
 INSTALL := Tools/scripts/install-deps.sh
