@@ -8,6 +8,8 @@
 #include <limits>
 #include <thread>
 
+#include <pthread.h>
+
 namespace perch::sane {
 namespace {
 
@@ -77,6 +79,8 @@ void SaneWatcher::shutdown(std::chrono::milliseconds patience) noexcept {
 }
 
 void SaneWatcher::run() noexcept {
+    // Named so that top -H and /proc show where the agent's time goes.
+    pthread_setname_np(pthread_self(), kThreadName);
     try {
         watch();
     } catch (...) {

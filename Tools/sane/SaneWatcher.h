@@ -16,6 +16,9 @@ namespace perch::sane {
 // taken for one plugged in then.
 inline constexpr std::int32_t kLooking = 1;
 
+// The name of the watcher's thread.
+inline constexpr const char* kThreadName = "perch-sane";
+
 struct Reading {
     std::int32_t connection = -1;
     std::uint32_t button = 0;
