@@ -134,7 +134,6 @@ void SaneWatcher::watch() {
                 return;
             // Calls resumed: the last reading stands until the device answers again.
             publish(last, now() + nanoseconds(mTimings.stale));
-            nextAttempt = 0;
             continue;
         }
         std::string message;
