@@ -8,7 +8,7 @@
  *   device NAME               a device, "perchtest:NAME" to libsane; the lines below it are its own
  *   option NAME TYPE [soft]   an option: TYPE bool, int, string, fixed or int-pair; a hard-select,
  *                             readable sensor unless "soft" (then a plain setting)
- *   press NAME [VALUE]        option NAME reads VALUE (default 1); unpressed options read 0
+ *   press NAME [VALUE]        option NAME, given above, reads VALUE (default 1); others read 0
  *   busy                      opening answers SANE_STATUS_DEVICE_BUSY
  *   hang-open                 opening waits as long as this line stays
  *   hang-read                 reading an option waits as long as this line stays
