@@ -6,11 +6,11 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 
 BUILD_DEPS := cmake make g++ pkg-config qt6-base-dev libqt6svg6 qt6-qpa-plugins \
-              libplist-dev libglib2.0-dev
+              libplist-dev libglib2.0-dev libsane-dev
 RUN_DEPS   := dbus dbus-bin dbus-daemon libglib2.0-bin qt6-image-formats-plugins
 TEST_DEPS  := libgtest-dev libgmock-dev desktop-file-utils xvfb xauth xdotool x11-utils \
-              python3-dbus python3-gi
-BENCH_DEPS := libbenchmark-dev
+              python3-dbus python3-gi libsane1
+BENCH_DEPS := libbenchmark-dev scanbd
 FUZZ_DEPS  := clang-14 libclang-rt-14-dev
 
 INSTALL := Tools/scripts/install-deps.sh

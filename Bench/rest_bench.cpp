@@ -3,16 +3,14 @@
 // the simulated scanner plugged in and untouched.
 #include "AgentProcess.h"
 #include "BundleTree.h"
+#include "ProcessorTime.h"
 #include "ResidentMemory.h"
 #include "Scanner.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
 
 namespace {
 
@@ -25,19 +23,8 @@ struct Usage {
 };
 
 Usage usageOf(qint64 pid) {
-    Usage usage;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        // utime and stime are fields 14 and 15 of the whole line, 12 and 13 after the name.
-        if (fields.size() > 12)
-            usage.cpuSeconds =
-                static_cast<double>(fields.at(11).toLongLong() + fields.at(12).toLongLong()) /
-                static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
-    usage.rssKiB = static_cast<double>(perch::test::residentKiB(static_cast<pid_t>(pid)));
-    return usage;
+    return {perch::test::processorSeconds(static_cast<pid_t>(pid)),
+            static_cast<double>(perch::test::residentKiB(static_cast<pid_t>(pid)))};
 }
 
 void BM_AgentAtRestBesideBareTray(benchmark::State& state) {
