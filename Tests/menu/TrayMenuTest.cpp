@@ -6,10 +6,13 @@
 #include "ChildProcess.h"
 #include "DBusMenuClient.h"
 #include "LocalizedText.h"
+#include "ScopedEnvironment.h"
 #include "StatusNotifierWatcher.h"
 #include "VirtualDisplay.h"
 
 #include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -123,6 +126,39 @@ TEST_F(TrayMenuTest, ChoicesReachTheAgentAndTheMainApplication) {
     ASSERT_TRUE(menu->click(idOf(menu->open(), texts("CloseApp"))));
     EXPECT_TRUE(endsWithStatusZero(agent, kPatienceMs));
     EXPECT_TRUE(log.waitForLine(QStringLiteral("event aevt/quit"), kPatienceMs));
+}
+
+// What the X server says of the agent's window titled title: whether it is mapped and viewable,
+// and its place; nullopt when there is none.
+std::optional<QRect> viewableWindow(const VirtualDisplay& display, const QString& title) {
+    const ScopedEnvironment displayName("DISPLAY", display.name());
+    const ScopedEnvironment authority("XAUTHORITY",
+                                      display.environment({}).value(QStringLiteral("XAUTHORITY")));
+    const auto run = runToEnd(QStringLiteral("xwininfo"), {QStringLiteral("-name"), title});
+    if (run.exitCode != 0 || !run.out.contains(QStringLiteral("Map State: IsViewable")))
+        return std::nullopt;
+    const auto number = [&](const char* label) {
+        return QRegularExpression(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(label)))
+            .match(run.out)
+            .captured(1)
+            .toInt();
+    };
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                 number("Height"));
+}
+
+TEST_F(TrayMenuTest, VersionInfoWithoutTheMainApplicationShowsThePanelCentred) {
+    auto menu = startAgent();
+    ASSERT_TRUE(menu && menu->isValid());
+    EXPECT_FALSE(viewableWindow(display, QStringLiteral("About")));
+    ASSERT_TRUE(menu->click(idOf(menu->open(), texts("VersionInfo"))));
+    std::optional<QRect> panel;
+    ASSERT_TRUE(waitFor(
+        [&] { return (panel = viewableWindow(display, QStringLiteral("About"))).has_value(); },
+        kPatienceMs));
+    EXPECT_NEAR(panel->center().x(), 1280 / 2, 1);
+    EXPECT_NEAR(panel->center().y(), 1024 / 2, 1);
+    EXPECT_TRUE(log.lines().isEmpty()); // the main application was not started
 }
 
 } // namespace
