@@ -70,11 +70,12 @@ export DBUS_SYSTEM_BUS_ADDRESS
 pids="$pids $!"
 echo "a stand-in system bus with a logind stand-in"
 
-say "PerchScan has been used before: its preferences hold two scan jobs"
+say "PerchScan has been used before: its preferences hold three scan jobs"
 cat >"$demo/settings.json" <<JSON
 {
     "ZB_ShowIcnLogInPC": true,
     "ZB_JobMdlArray": [
+        {"ZBMenu_Num": -1, "ZBMenu_BtnState": 1},
         {"ZBMenu_Num": 1, "ZBMenu_TitleStr": "Scan to Folder", "ZBMenu_FuncType": 0,
          "ZBMenu_FuncIcnsPath": "$HOME/Scans", "ZBMenu_BtnState": 1},
         {"ZBMenu_Num": 2, "ZBMenu_TitleStr": "Scan to E-mail", "ZBMenu_FuncType": 1}
