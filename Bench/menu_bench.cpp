@@ -3,7 +3,8 @@
 //   10 and 100 job entries of mixed function types; floor: the bare libplist read of the same
 //   preferences file plus filling a bare QMenu with as many actions carrying ready-made 37x16
 //   pictures;
-// - the controller's start-up, up to its first tick;
+// - the controller's start-up, up to its first tick, and the part of it that the menu's pre-built
+//   default job items take;
 // - choosing a job while the main application runs ('Scan', no reply awaited); floor: a bare
 //   no-reply D-Bus call to the same peer on the same bus.
 #include "BundleTree.h"
@@ -118,6 +119,17 @@ void BM_StartUpToFirstTick(benchmark::State& state) {
     }
 }
 
+// The start-up's share that the menu adds: the pre-built default job items with their look-ups
+// (photo application, folder icon) and pictures.
+void BM_StartUpDefaultJobItems(benchmark::State& state) {
+    Stage::shared().writePreferences(10);
+    PerchAppCntlr controller;
+    controller.init();
+    for (auto _ : state)
+        controller.makeDefMenuItems();
+    controller.applicationWillTerminate({});
+}
+
 // The controller with the reference main application running and reported in.
 struct RunningMainApp {
     PerchAppCntlr controller;
@@ -174,5 +186,6 @@ void BM_BareNoReplyCall(benchmark::State& state) {
 BENCHMARK(BM_MenuRefreshFloor)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MenuRefresh)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartUpToFirstTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartUpDefaultJobItems)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareNoReplyCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChooseJobWhileMainAppRuns)->Unit(benchmark::kMicrosecond);

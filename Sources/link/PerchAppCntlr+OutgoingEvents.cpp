@@ -57,6 +57,10 @@ void PerchAppCntlr::transConnectInfo(std::int16_t connectStatus, std::uint32_t b
 }
 
 void PerchAppCntlr::transAppDataCheck(bool) {
+    // Without an address there is nobody to ask, and the settings are not read either: the menu
+    // then keeps its fixed items only.
+    if (!mTargetAppAed)
+        return;
     sendToMainApp(mTargetAppAed, ae::kClassPerch, ae::kData, {}, kWaitReplyMode);
     checkAppDataPlist(true);
 }

@@ -4,6 +4,7 @@
 
 #include "JobMenuItems.h"
 #include "LocalizedText.h"
+#include "ScopedEnvironment.h"
 #include "StatusMenu.h"
 
 #include <QAction>
@@ -76,6 +77,25 @@ TEST_F(MenuTest, JobItemsFromSettings) {
     writePreferences(recordWithJobs({jobEntry(-1, "its own"), jobEntry(2, "Mail")}));
     EXPECT_EQ(openMenu(),
               (fixedItems() + QStringList{item("JobList_Def00", 999), "-", "Mail=1002"}));
+}
+
+TEST_F(MenuTest, AMainApplicationThatNeverAnswersDataLeavesTheJobItemsAsTheyStand) {
+    const ScopedEnvironment never("PERCH_SCAN_DATA_DELAY_MS", QStringLiteral("-1"));
+    itemWithTag(perch::menu::kLaunchAppTag)->trigger();
+    ASSERT_TRUE(waitFor([&] { return controller->openAppStatus(); }, 15000));
+    writePreferences(recordWithJobs({jobEntry(1, "A")}));
+    EXPECT_EQ(openMenu(), (fixedItems() + QStringList{"A=1001"})); // after the bounded wait
+    EXPECT_TRUE(log.waitForLine(QStringLiteral("event thZB/Data")));
+}
+
+TEST_F(MenuTest, WithoutAnAddressARunningMainApplicationLeavesTheFixedItemsOnly) {
+    BundleTree lone;
+    lone.makeMain(lone.makeAgent(QStringLiteral("Elsewhere/PerchAgent.app")));
+    controller = startController();
+    ASSERT_FALSE(controller->targetAppAed());
+    Access::setOpenAppStatus(*controller, true);
+    writePreferences(recordWithJobs({jobEntry(1, "A")}));
+    EXPECT_EQ(openMenu(), fixedItems());
 }
 
 TEST_F(MenuTest, OpeningTrimsWhatFollowsTheFixedItems) {
