@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QStyleOptionMenuItem>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace perch::test;
@@ -178,9 +180,16 @@ TEST_F(MenuTest, FunctionImagesAndTheirFallbacks) {
         const char* fixedImage; // nullptr: not the fixed image; "" a blank picture
     };
     const std::string missing = (homeDir() + QStringLiteral("/nothing-here")).toStdString();
+    // Paths that would block or never end a read: each falls back at once.
+    const QString fifo = homeDir() + QStringLiteral("/fifo");
+    QFile::remove(fifo);
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const Case cases[] = {
         {"type 4 with a picture file", 4, Value(pictureFile.toStdString()), nullptr},
         {"type 4 where nothing exists", 4, Value(missing), "general_16"},
+        {"type 4 with a fifo", 4, Value(fifo.toStdString()), "general_16"},
+        {"type 4 with a device", 4, Value("/dev/zero"), "general_16"},
+        {"type 3 with a fifo", 3, Value(fifo.toStdString()), "16pix_open_by_app_white"},
         {"type 4 without a path", 4, std::nullopt, "general_16"},
         {"type 2, an application nobody has", 2, Value("NoSuchApplication"), "16pix_print_white"},
         {"type 3 where nothing exists", 3, Value(missing), "16pix_open_by_app_white"},
