@@ -17,10 +17,12 @@
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QPixmap>
 
@@ -96,8 +98,11 @@ void BM_MenuRefreshFloor(benchmark::State& state) {
     const QIcon icon(picture);
     QMenu menu;
     for (auto _ : state) {
+        QFile file(QString::fromLocal8Bit(path));
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
         plist_t root = nullptr;
-        plist_read_from_file(path.constData(), &root, nullptr);
+        plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
         benchmark::DoNotOptimize(root);
         plist_free(root);
         menu.clear();

@@ -74,9 +74,17 @@ StatusMenu::StatusMenu(QWidget* parent) : QMenu(parent) {
 }
 
 void StatusMenu::setItemTitle(QAction* item, const QString& title, const QFont& font) {
-    const QFontMetrics metrics(font);
-    const QString shown =
-        metrics.elidedText(title, Qt::ElideRight, metrics.averageCharWidth() * kMaxTitleCharacters);
+    // Every change tells the menu, which then lays itself out again: an unchanged title is left.
+    if (item->font() == font && item->property(kTitleProperty).toString() == title)
+        return;
+    // Even characters twice the average width fit when there are half as many: only longer
+    // titles are measured, which shapes the text and is the costly part.
+    QString shown = title;
+    if (title.size() > kMaxTitleCharacters / 2) {
+        const QFontMetrics metrics(font);
+        shown = metrics.elidedText(title, Qt::ElideRight,
+                                   metrics.averageCharWidth() * kMaxTitleCharacters);
+    }
     item->setProperty(kTitleProperty, title);
     item->setProperty(kShownTitleProperty, shown);
     item->setFont(font);
