@@ -1,12 +1,13 @@
 #include "PropertyList.h"
 
+#include "OutsideFile.h"
+
 #include <plist/plist.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <memory>
 
@@ -206,18 +207,10 @@ std::optional<Value> parse(const void* data, std::size_t size) {
 }
 
 std::optional<Value> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const auto bytes = readOutsideFile(path, kMaxFileSize);
+    if (!bytes || bytes->empty())
         return std::nullopt;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size <= 0 || static_cast<std::size_t>(size) > kMaxFileSize)
-        return std::nullopt;
-    in.seekg(0);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!in.read(bytes.data(), size))
-        return std::nullopt;
-    return parse(bytes.data(), bytes.size());
+    return parse(bytes->data(), bytes->size());
 }
 
 std::string toXml(const Value& value) {
