@@ -1,5 +1,6 @@
 // The main of every test program: a temporary home and XDG folders, a private session bus and a
-// private bus standing in for the system bus, and an offscreen QApplication.
+// private bus standing in for the system bus, and an offscreen QApplication. Built with
+// PERCH_TEST_NO_BUS, for the programs that need no bus, it starts no bus.
 #include "PrivateBus.h"
 #include "TestEnvironment.h"
 
@@ -17,6 +18,11 @@ int main(int argc, char** argv) {
     if (!root.isValid() || !perch::test::setUpTestEnvironment(root.path()))
         return 2;
 
+#ifdef PERCH_TEST_NO_BUS
+    // Nothing may reach the desktop's buses either, nor start a bus of its own.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+#else
     auto sessionBus = std::make_unique<perch::test::PrivateBus>();
     auto systemBus = std::make_unique<perch::test::PrivateBus>();
     if (sessionBus->address().isEmpty() || systemBus->address().isEmpty()) {
@@ -25,6 +31,7 @@ int main(int argc, char** argv) {
     }
     setenv("DBUS_SESSION_BUS_ADDRESS", sessionBus->address().toLocal8Bit().constData(), 1);
     setenv("DBUS_SYSTEM_BUS_ADDRESS", systemBus->address().toLocal8Bit().constData(), 1);
+#endif
 
     int result = 0;
     {
