@@ -42,7 +42,7 @@ bench:
 	Bench/run.sh build-bench
 
 fuzz:
-	@$(INSTALL) $(BUILD_DEPS) $(FUZZ_DEPS)
+	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) $(FUZZ_DEPS)
 	Fuzz/run.sh $(FUZZ_SECONDS)
 
 sanitize:

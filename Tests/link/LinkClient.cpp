@@ -69,8 +69,7 @@ int queryAndStay(AppleEventManager& manager, bool waitForReply) {
     if (waitForReply)
         answer = queryStatus(manager, agent);
     else if (manager.sendMessage(AppleEvent(ae::kClassControl, ae::kCheckStatus), agent,
-                                 ae::kAECanInteract, ae::kAEDefaultTimeout,
-                                 nullptr) == ae::kNoErr)
+                                 ae::kAECanInteract, ae::kAEDefaultTimeout, nullptr) == ae::kNoErr)
         answer = "sent";
     if (!answer)
         return 1;
@@ -92,7 +91,8 @@ int main(int argc, char** argv) {
             if (!arguments.isEmpty() && arguments[0] == u"query-and-stay" &&
                 (arguments.size() == 1 || (arguments.size() == 2 && arguments[1] == u"no-reply")))
                 return queryAndStay(manager, arguments.size() == 1);
-            std::fprintf(stderr, "usage: perch-link-client flood COUNT BURST | query-and-stay [no-reply]\n");
+            std::fprintf(
+                stderr, "usage: perch-link-client flood COUNT BURST | query-and-stay [no-reply]\n");
             return 2;
         });
 }

@@ -22,9 +22,9 @@ std::optional<int> callMainAppControl(const QString& method, const QVariantList&
 
 StayingQuery::StayingQuery(bool waitForReply) {
     mProcess.start(QStringLiteral(LINK_CLIENT),
-                   waitForReply ? QStringList{QStringLiteral("query-and-stay")}
-                                : QStringList{QStringLiteral("query-and-stay"),
-                                              QStringLiteral("no-reply")});
+                   waitForReply
+                       ? QStringList{QStringLiteral("query-and-stay")}
+                       : QStringList{QStringLiteral("query-and-stay"), QStringLiteral("no-reply")});
 }
 
 StayingQuery::~StayingQuery() { end(); }
