@@ -138,15 +138,18 @@ std::uint32_t code(Input& input, std::initializer_list<std::uint32_t> known) {
 
 wire::Parameters parameters(Input& input) {
     wire::Parameters list;
-    // Past the limits now and then: up to 255 parameters, up to 128 KiB of data.
+    // Past the limits now and then: up to 255 parameters, and data of any length up to 255 bytes
+    // or of a length within 16 bytes of the most an event may carry.
     const std::size_t count = input.byte();
     for (std::size_t i = 0; i < count && !input.atEnd(); ++i) {
         const std::uint32_t keyword = code(input, {ae::kButtonStatus, ae::kAppStatus, ae::kParam});
         const std::uint32_t type = code(input, {ae::kTypeSInt32, ae::kTypeSInt16});
         const std::uint8_t length = input.byte();
-        QByteArray data = length == 0xFF
-                              ? QByteArray(static_cast<qsizetype>(input.word() % 131072), 'x')
-                              : input.bytes(length);
+        QByteArray data =
+            length == 0xFF
+                ? QByteArray(
+                      static_cast<qsizetype>(wire::kMaxParameterBytes - 8 + input.byte() % 16), 'x')
+                : input.bytes(length);
         list.emplace_back(keyword, perch::AEDesc{type, perch::Bytes(data.begin(), data.end())});
     }
     return list;
