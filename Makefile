@@ -1,5 +1,6 @@
 # Perch: the two commands a newcomer needs are `make demo` and `make test`. Each installs the
-# Debian packages it needs (apt-get, as root or through sudo), configures and builds from nothing.
+# Debian packages it needs (apt-get, as root or through sudo), configures and builds in $(BUILD),
+# bringing an existing build up to date.
 
 BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -42,7 +43,7 @@ bench:
 	Bench/run.sh build-bench
 
 fuzz:
-	@$(INSTALL) $(BUILD_DEPS) $(FUZZ_DEPS)
+	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) $(FUZZ_DEPS)
 	Fuzz/run.sh $(FUZZ_SECONDS)
 
 sanitize:

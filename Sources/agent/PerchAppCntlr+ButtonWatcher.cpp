@@ -53,17 +53,17 @@ QString launchProblem(const QString& bundlePath) {
 } // namespace
 
 QString PerchAppCntlr::statusIconName(std::int32_t connectStatus) {
-    return sAppIcon[connectStatus == -1 ? 1 : 0];
+    return sAppIcon[connectStatus == PERCH_CONNECTION_UNUSABLE ? 1 : 0];
 }
 
 void PerchAppCntlr::clearDeviceBtnStatus() {
     const double start = perch::Clock::instance().secondsSince1970();
-    std::uint32_t btnStatus = 0;
+    std::uint32_t btnStatus = PERCH_BUTTON_NONE;
     std::uint32_t usbLocID = 0;
-    std::int32_t status = 0;
+    std::int32_t status = PERCH_CONNECTION_USABLE;
     for (int reading = 0;; ++reading) {
         status = PerchApp_Utility::dsButtonStatusCheck(&btnStatus, &usbLocID);
-        if (btnStatus == 0)
+        if (btnStatus == PERCH_BUTTON_NONE)
             break;
         if (perch::Clock::instance().secondsSince1970() - start > kDrainSeconds)
             break;
@@ -71,7 +71,7 @@ void PerchAppCntlr::clearDeviceBtnStatus() {
             break;
     }
     mConnectErr = status;
-    mButtonStatus = 0;
+    mButtonStatus = PERCH_BUTTON_NONE;
 }
 
 void PerchAppCntlr::checkConnectStatus(QTimer*) {
@@ -80,7 +80,7 @@ void PerchAppCntlr::checkConnectStatus(QTimer*) {
         return;
     if (!isValidWatchingDeviceBtn())
         return;
-    std::uint32_t btnStatus = 0;
+    std::uint32_t btnStatus = PERCH_BUTTON_NONE;
     std::uint32_t usbLocID = 0;
     const std::int32_t status = PerchApp_Utility::dsButtonStatusCheck(&btnStatus, &usbLocID);
     checkScannerAction(status, btnStatus);
@@ -92,9 +92,10 @@ void PerchAppCntlr::checkScannerAction(std::int32_t connectStatus, std::uint32_t
     const std::int32_t previous = mConnectErr;
     if (mOpenAppStatus)
         transConnectInfo(static_cast<std::int16_t>(connectStatus), btnStatus, mOpenAppStatus);
-    else if (btnStatus != 0)
+    else if (btnStatus != PERCH_BUTTON_NONE)
         launchMainApp();
-    else if (mStartingAppPlugInScn && previous == -1 && connectStatus == 0)
+    else if (mStartingAppPlugInScn && previous == PERCH_CONNECTION_UNUSABLE &&
+             connectStatus == PERCH_CONNECTION_USABLE)
         launchMainApp();
     mConnectErr = connectStatus;
     mButtonStatus = btnStatus;

@@ -5,13 +5,18 @@
 
 bool PerchAppCntlr::checkLaunchedMainApp() {
     const QString path = PerchApp_Utility::getMainAppPath();
+    if (path.isEmpty())
+        return false;
+    bool running = false;
     for (const QVariantMap& app : perch::Workspace::shared().launchedApplications()) {
-        if (!path.isEmpty() && path == app.value(perch::Workspace::kApplicationPath).toString()) {
-            // Its end is reported only for processes the workspace watches.
-            perch::Workspace::shared().watchProcess(static_cast<pid_t>(
-                app.value(perch::Workspace::kApplicationProcessIdentifier).toLongLong()));
-            return true;
-        }
+        if (path != app.value(perch::Workspace::kApplicationPath).toString())
+            continue;
+        // Each of its processes counts: the main application has ended when all of them have.
+        perch::Workspace::shared().watchProcess(
+            static_cast<pid_t>(
+                app.value(perch::Workspace::kApplicationProcessIdentifier).toLongLong()),
+            path);
+        running = true;
     }
-    return false;
+    return running;
 }

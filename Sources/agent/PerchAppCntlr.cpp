@@ -121,7 +121,7 @@ void PerchAppCntlr::didTerminateApp(const perch::Notification& notification) {
 
     mOpenAppStatus = false;
     mScanModeNum = 0;
-    mButtonStatus = 0;
+    mButtonStatus = PERCH_BUTTON_NONE;
     checkAppDataPlist(false);
     loginEntry(PerchApp_Utility::ownBundlePath(), mShowIcnLogInPC);
     if (launchPending)

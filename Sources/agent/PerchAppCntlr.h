@@ -34,7 +34,7 @@ public:
     PerchAppCntlr();
     ~PerchAppCntlr() override;
 
-    // Start-up; answers this controller, or nullptr when it could not be set up.
+    // Start-up; answers this controller (nothing in it can fail so that there is none).
     PerchAppCntlr* init();
 
     // The version panel, connected by the interface loader once init has run.

@@ -106,8 +106,8 @@ std::int32_t PerchApp_Utility::dsButtonStatusCheck(std::uint32_t* btnStatus,
                                                    std::uint32_t* usbLocIDPtr) {
     const ButtonStatusFunction function = dsBtnFunctionCheck();
     if (!function || !btnStatus || !usbLocIDPtr)
-        return -1;
-    *btnStatus = 0;
+        return PERCH_CONNECTION_UNUSABLE;
+    *btnStatus = PERCH_BUTTON_NONE;
     *usbLocIDPtr = 0;
     return function(btnStatus, usbLocIDPtr);
 }

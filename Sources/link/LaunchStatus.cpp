@@ -1,5 +1,6 @@
 #include "LaunchStatus.h"
 
+#include "PerchDataSource.h"
 #include "PropertyList.h"
 
 namespace {
@@ -10,8 +11,9 @@ constexpr std::int64_t kLaunchedOtherwise = 0;
 
 LaunchStatus launchStatusFor(std::uint32_t buttonStatus, std::int32_t connectStatus,
                              std::int32_t scanModeNum) {
-    if (buttonStatus != 0)
-        return {kLaunchedByButton, connectStatus == 0 ? std::int64_t{buttonStatus} : 0};
+    if (buttonStatus != PERCH_BUTTON_NONE)
+        return {kLaunchedByButton,
+                connectStatus == PERCH_CONNECTION_USABLE ? std::int64_t{buttonStatus} : 0};
     if (scanModeNum != 0)
         return {kLaunchedForJob, scanModeNum};
     return {kLaunchedOtherwise, connectStatus};

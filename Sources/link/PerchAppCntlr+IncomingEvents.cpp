@@ -4,6 +4,7 @@
 #include "AppleEventManager.h"
 #include "LaunchStatus.h"
 #include "PerchApp_AboutWindow.h"
+#include "PerchApp_Utility.h"
 #include "Workspace.h"
 
 #include <QPointer>
@@ -16,12 +17,17 @@ namespace ae = perch::ae;
 // The watch switch's value that turns the watching on; any other turns it off.
 constexpr std::int32_t kWatchOn = 1;
 
-// Watches the process that sent the event being handled, so that its end is reported although
-// the agent may neither have started it nor found it at start.
-void watchSender() {
+// Counts the process that sent the status query as a process of the main application, whatever
+// program it runs: the main application has ended once it and every other process counted for
+// the main application have ended. A sender that has already gone (the bus no longer knows it)
+// has ended: with no other process counted, the main application's end follows at once.
+void countSenderAsMainApp() {
+    const QString mainAppPath = PerchApp_Utility::getMainAppPath();
+    if (mainAppPath.isEmpty())
+        return;
     const perch::AppleEventManager* manager = perch::AppleEventManager::shared();
-    if (const auto sender = manager ? manager->currentSenderPid() : std::nullopt)
-        perch::Workspace::shared().watchProcess(*sender);
+    const auto sender = manager ? manager->currentSenderPid() : std::nullopt;
+    perch::Workspace::shared().watchProcess(sender.value_or(0), mainAppPath);
 }
 
 } // namespace
@@ -52,7 +58,7 @@ void PerchAppCntlr::handleCheckStatus(const AppleEvent&, AppleEvent& reply) {
     reply.setParamDescriptor(ae::kReturn,
                              perch::AEDesc{ae::kTypeStatusReply, statusReplyPropertyList(status)});
     mOpenAppStatus = true;
-    watchSender();
+    countSenderAsMainApp();
     if (mVersionPanel)
         mVersionPanel->orderOut();
     runTimer();

@@ -22,7 +22,8 @@ Q_LOGGING_CATEGORY(lcSettings, "perch.settings", QtWarningMsg)
 void PerchAppCntlr::checkAppDataPlist(bool createMenu) {
     std::optional<perch::Value> record;
     const QString path = PerchApp_Utility::getPlistPath();
-    if (!path.isEmpty() && QFileInfo::exists(path))
+    // Read as an outside file: a fifo or a device at the path cannot hold the agent up.
+    if (!path.isEmpty())
         if (const auto preferences = perch::plist::readFile(QFile::encodeName(path).toStdString()))
             record = PerchApp_Utility::decodeDataToDict(perch::menu::settingsArchive(*preferences));
     if (record)

@@ -23,12 +23,13 @@ Application::~Application() {
         gShared = nullptr;
 }
 
-int Application::run(int argc, char** argv, const std::function<void(Application&)>& load) {
+int Application::run(int argc, char** argv, const std::function<bool(Application&)>& load) {
     QApplication qtApp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     Application app;
     app.installTerminationSignals();
-    load(app);
+    if (!load(app))
+        return 0;
     return QApplication::exec();
 }
 

@@ -32,8 +32,9 @@ public:
     static Application* shared();
 
     // Creates the QApplication, calls load (the interface loader, which makes the delegate) and
-    // runs the event loop; answers the exit status.
-    static int run(int argc, char** argv, const std::function<void(Application&)>& load);
+    // runs the event loop; answers the exit status. When load answers false, the event loop is
+    // not run and the status is 0.
+    static int run(int argc, char** argv, const std::function<bool(Application&)>& load);
 
     explicit Application(QObject* parent = nullptr);
     ~Application() override;

@@ -17,6 +17,9 @@ inline constexpr int kMaxDepth = 512;
 inline constexpr std::size_t kMaxFileSize = 64u * 1024u * 1024u;
 
 std::optional<Value> parse(const void* data, std::size_t size);
+// A property-list file that other programs may control (a bundle's Info.plist, a preferences
+// file), read with readOutsideFile: nullopt for anything but a regular file of at most
+// kMaxFileSize bytes holding a property list.
 std::optional<Value> readFile(const std::string& path);
 
 std::string toXml(const Value& value);

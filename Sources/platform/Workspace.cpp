@@ -28,6 +28,15 @@ QVariantMap applicationInfo(pid_t pid) {
     return entry;
 }
 
+// The notification's user information for a process counted for the application at bundlePath.
+QVariantMap countedInfo(const Bundle& bundle, const QString& bundlePath, pid_t pid) {
+    QVariantMap info{{Workspace::kApplicationPath, bundlePath},
+                     {Workspace::kApplicationProcessIdentifier, static_cast<qint64>(pid)}};
+    if (const auto identifier = bundle.bundleIdentifier())
+        info.insert(Workspace::kApplicationBundleIdentifier, QString::fromStdString(*identifier));
+    return info;
+}
+
 } // namespace
 
 Workspace& Workspace::shared() {
@@ -63,31 +72,55 @@ bool Workspace::openApplication(const QString& bundlePath) {
     if (!QProcess::startDetached(QString::fromStdString(*executable), {}, QDir::rootPath(), &pid))
         return false;
     // What was started is known here; /proc may not show it yet, or show an interpreter.
-    QVariantMap info{{kApplicationPath, bundlePath}, {kApplicationProcessIdentifier, pid}};
-    if (const auto identifier = bundle->bundleIdentifier())
-        info.insert(kApplicationBundleIdentifier, QString::fromStdString(*identifier));
-    if (!watch(static_cast<pid_t>(pid), info)) {
-        // It ended before it could be watched: report the end all the same.
-        QMetaObject::invokeMethod(
-            this, [this, info] { emit didTerminateApplication(Notification{info}); },
-            Qt::QueuedConnection);
-    }
+    count(static_cast<pid_t>(pid), countedInfo(*bundle, bundlePath, static_cast<pid_t>(pid)));
     return true;
 }
 
-bool Workspace::watchProcess(pid_t pid) {
-    return mWatcher->isWatching(pid) || watch(pid, applicationInfo(pid));
+bool Workspace::watchProcess(pid_t pid, const QString& applicationPath) {
+    const auto bundle = Bundle::withPath(applicationPath.toStdString());
+    return count(pid, bundle ? countedInfo(*bundle, applicationPath, pid)
+                             : QVariantMap{{kApplicationPath, applicationPath},
+                                           {kApplicationProcessIdentifier, qint64(pid)}});
 }
 
-bool Workspace::watch(pid_t pid, const QVariantMap& info) {
-    if (!mWatcher->watch(pid))
+QList<pid_t> Workspace::applicationProcesses(const QString& applicationPath) const {
+    return mApplications.value(applicationPath).processes;
+}
+
+bool Workspace::count(pid_t pid, const QVariantMap& info) {
+    const QString path = info.value(kApplicationPath).toString();
+    if (mApplicationOfProcess.contains(pid))
+        return true;
+    if (!mWatcher->watch(pid)) {
+        // It ended before it could be watched: with nothing else counted for the application,
+        // that is the application's end.
+        if (!mApplications.contains(path))
+            QMetaObject::invokeMethod(
+                this, [this, info] { emit didTerminateApplication(Notification{info}); },
+                Qt::QueuedConnection);
         return false;
-    mWatchedInfo.insert(pid, info);
+    }
+    mApplicationOfProcess.insert(pid, path);
+    CountedApplication& application = mApplications[path];
+    application.processes.append(pid);
+    application.info = info;
     return true;
 }
 
 void Workspace::processEnded(pid_t pid) {
-    const QVariantMap info = mWatchedInfo.take(pid);
+    const auto owner = mApplicationOfProcess.find(pid);
+    if (owner == mApplicationOfProcess.end())
+        return;
+    const auto application = mApplications.find(*owner);
+    mApplicationOfProcess.erase(owner);
+    if (application == mApplications.end())
+        return;
+    application->processes.removeOne(pid);
+    if (!application->processes.isEmpty())
+        return;
+    QVariantMap info = application->info;
+    info.insert(kApplicationProcessIdentifier, static_cast<qint64>(pid));
+    mApplications.erase(application);
     emit didTerminateApplication(Notification{info});
 }
 

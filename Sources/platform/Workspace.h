@@ -18,8 +18,10 @@ class ProcessWatcher;
 // The desktop's workspace: the applications that run, starting one, and the notifications of an
 // application's end, of sleep, wake and power-off.
 //
-// An application is a process whose program lies in an .app bundle. Its end is reported for the
-// processes the workspace watches: those it started and those handed to watchProcess().
+// An application is a process whose program lies in an .app bundle. The workspace also counts as
+// an application's processes those it started for it and those handed to watchProcess(), whatever
+// program they run (an interpreter, say). The application's end is reported once the last of
+// those has ended.
 class Workspace : public QObject {
     Q_OBJECT
 
@@ -40,8 +42,13 @@ public:
     // and watches it. Answers false when there is no runnable program or it could not start.
     bool openApplication(const QString& bundlePath);
 
-    // Reports the end of pid as didTerminateApplication. Answers false when it cannot be watched.
-    bool watchProcess(pid_t pid);
+    // Counts pid as a process of the application at applicationPath, and reports the application's
+    // end (didTerminateApplication) once the last process counted for it has ended. Answers false
+    // when pid has ended already (or is 0 or less: a process that cannot be known); the
+    // application's end is then reported at once, unless a process of it is still counted.
+    bool watchProcess(pid_t pid, const QString& applicationPath);
+    // The processes counted for the application at applicationPath that have not yet ended.
+    QList<pid_t> applicationProcesses(const QString& applicationPath) const;
 
     // An absolute path to an existing item answers itself. A name ("Name" or "Name.app", no '/')
     // answers the first Name.app in ~/Applications, /usr/local/Applications, /Applications; then
@@ -77,13 +84,21 @@ signals:
 
 private:
     Workspace();
-    bool watch(pid_t pid, const QVariantMap& info);
+    struct CountedApplication {
+        QList<pid_t> processes;
+        // The notification's user information when the application ends.
+        QVariantMap info;
+    };
+
+    bool count(pid_t pid, const QVariantMap& info);
     void processEnded(pid_t pid);
 
     ProcessWatcher* mWatcher;
     LogindMonitor* mLogind;
-    // What was known of each watched process when its watch began.
-    QMap<pid_t, QVariantMap> mWatchedInfo;
+    // The applications with processes counted for them, by bundle path, and the application each
+    // counted process belongs to.
+    QMap<QString, CountedApplication> mApplications;
+    QMap<pid_t, QString> mApplicationOfProcess;
 };
 
 } // namespace perch

@@ -1,6 +1,7 @@
 #include "AgentFixture.h"
 
 #include "Clock.h"
+#include "LoadableBundle.h"
 #include "NamedImage.h"
 
 #include <QFile>
@@ -151,11 +152,15 @@ TEST_F(AgentTest, DataSourceInstalledLaterIsFoundAtTheNextTick) {
 }
 
 TEST_F(AgentTest, DataSourceWithoutTheFunctionReadsAsUnusable) {
-    // A real shared object that exports no GetZBButtonStatus: the maths library.
-    tree.makeBundle("sources/PerchSimulator.ds",
-                    Value(perch::Dictionary{{"CFBundleExecutable", Value("Broken")}}),
-                    QStringLiteral("/lib/x86_64-linux-gnu/libm.so.6"));
+    // A real plug-in that loads, but exports no GetZBButtonStatus.
+    const QString bundle =
+        tree.makeBundle("sources/PerchSimulator.ds",
+                        Value(perch::Dictionary{{"CFBundleExecutable", Value("Broken")}}),
+                        QStringLiteral(NO_FUNCTION_DATA_SOURCE));
     perch::test::useDataSources(tree.root() + "/sources");
+    perch::LoadableBundle* loadable = perch::LoadableBundle::create(bundle.toStdString());
+    ASSERT_NE(loadable, nullptr);
+    ASSERT_TRUE(loadable->loadExecutable());
     std::uint32_t button = 5, location = 6;
     EXPECT_EQ(PerchApp_Utility::dsBtnFunctionCheck(), nullptr);
     EXPECT_EQ(PerchApp_Utility::dsButtonStatusCheck(&button, &location), -1);

@@ -2,7 +2,13 @@
 
 #include "ProcessManager.h"
 
+#include <QFile>
 #include <QProcess>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -68,6 +74,68 @@ TEST_F(SingleInstanceTest, ProcessesThatCannotBeMadeForReal) {
     // A process without information is passed over.
     ProcessManager::addFakeForTesting(std::nullopt);
     EXPECT_FALSE(PerchApp_Utility::isAppLaunched());
+}
+
+// The processes of another user never count, whatever a privileged agent could read of them.
+TEST_F(SingleInstanceTest, AnotherUsersProcessesAreNotListed) {
+    const std::string mainAppProgram =
+        (tree.mainAppPath() + "/Contents/MacOS/PerchScan").toStdString();
+    const uid_t otherUser = getuid() + 1;
+    const pid_t copy = ProcessManager::addFakeForTesting(
+        ProcessManager::Information{"/opt/Copy/PerchScan.app/Contents/MacOS/PerchScan",
+                                    std::string("org.perch.PerchScan")},
+        otherUser);
+    const pid_t atLocatedPath = ProcessManager::addFakeForTesting(
+        ProcessManager::Information{mainAppProgram, std::string("org.perch.PerchScan")}, otherUser);
+    const auto pids = ProcessManager::processes();
+    EXPECT_EQ(std::find(pids.begin(), pids.end(), copy), pids.end());
+    EXPECT_EQ(std::find(pids.begin(), pids.end(), atLocatedPath), pids.end());
+    EXPECT_FALSE(PerchApp_Utility::isAppLaunched());
+    auto controller = startController();
+    EXPECT_FALSE(controller->openAppStatus());
+
+    // The same entries as the user's own do count.
+    ProcessManager::addFakeForTesting(ProcessManager::Information{
+        "/opt/Copy/PerchScan.app/Contents/MacOS/PerchScan", std::string("org.perch.PerchScan")});
+    EXPECT_TRUE(PerchApp_Utility::isAppLaunched());
+}
+
+// Upgraded in place while it runs, the main application's program file is replaced: /proc shows
+// the old one as deleted. It is still the main application from its located path.
+TEST_F(SingleInstanceTest, MainApplicationUpgradedInPlaceWhileItRuns) {
+    const QString program = tree.mainAppPath() + "/Contents/MacOS/PerchScan";
+    const pid_t pid = perch::test::startBundleProgram(tree.mainAppPath());
+    ASSERT_TRUE(log.waitForStarts(1));
+    ASSERT_TRUE(QFile::remove(program));
+    ASSERT_TRUE(QFile::copy(kProgram, program));
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/%d/exe", static_cast<int>(pid));
+    ASSERT_TRUE(QFile::symLinkTarget(link).endsWith(" (deleted)"));
+
+    const auto information = ProcessManager::information(pid);
+    ASSERT_TRUE(information.has_value());
+    EXPECT_EQ(information->executable, program.toStdString());
+    EXPECT_EQ(information->bundleIdentifier, std::string("org.perch.PerchScan"));
+    EXPECT_FALSE(PerchApp_Utility::isAppLaunched());
+    auto controller = startController();
+    EXPECT_TRUE(controller->openAppStatus());
+    perch::test::endProcess(pid);
+}
+
+// A program whose file really bears the kernel's mark keeps its name.
+TEST_F(SingleInstanceTest, ProgramNamedLikeTheDeletedMark) {
+    const QString bundle =
+        tree.makeBundle("Odd.app",
+                        Value(Dictionary{{"CFBundleExecutable", Value("PerchScan (deleted)")},
+                                         {"CFBundleIdentifier", Value("org.example.Odd")}}),
+                        kProgram);
+    const pid_t pid = perch::test::startBundleProgram(bundle);
+    ASSERT_TRUE(log.waitForStarts(1));
+    const auto information = ProcessManager::information(pid);
+    ASSERT_TRUE(information.has_value());
+    EXPECT_EQ(information->executable,
+              (bundle + "/Contents/MacOS/PerchScan (deleted)").toStdString());
+    perch::test::endProcess(pid);
 }
 
 TEST_F(SingleInstanceTest, WithoutMainApplicationOnlyTheAgentIsTested) {

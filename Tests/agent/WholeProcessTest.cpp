@@ -32,19 +32,39 @@ protected:
     std::vector<QProcess*> agents;
 };
 
-TEST_F(WholeProcessTest, SecondCopyFromAnotherFolderEndsAtOnceWithStatusZero) {
-    perch::test::setScanner(0, 0);
-    QProcess* first = startAgent(agentPath);
-    // Up and owning its name: from here on, any copy that starts finds it.
-    ASSERT_TRUE(perch::test::waitFor([first] {
+// Up and owning the agent's name: from here on, any copy that starts finds it.
+bool ownsAgentName(const QProcess* agent) {
+    return perch::test::waitFor([agent] {
         return QDBusConnection::sessionBus()
                    .interface()
                    ->servicePid("org.perch.PerchAgent")
-                   .value() == static_cast<uint>(first->processId());
-    }));
+                   .value() == static_cast<uint>(agent->processId());
+    });
+}
+
+TEST_F(WholeProcessTest, SecondCopyFromAnotherFolderEndsAtOnceWithStatusZero) {
+    perch::test::setScanner(0, 0);
+    QProcess* first = startAgent(agentPath);
+    ASSERT_TRUE(ownsAgentName(first));
     QProcess* second = startAgent(tree.makeAgent("Elsewhere/PerchAgent.app"));
     ASSERT_TRUE(perch::test::endsWithStatusZero(*second, 5000));
     EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// A second autostart entry or a double click: the same program again. It stands aside before it
+// polls: a button held meanwhile launches the main application once.
+TEST_F(WholeProcessTest, SecondAgentFromTheSamePlaceEndsAtOnceWithStatusZero) {
+    perch::test::setScanner(0, 0);
+    QProcess* first = startAgent(agentPath);
+    ASSERT_TRUE(ownsAgentName(first));
+    perch::test::setScanner(0, 1);
+    ASSERT_TRUE(log.waitForStarts(1));
+    QProcess* second = startAgent(agentPath);
+    ASSERT_TRUE(perch::test::endsWithStatusZero(*second, 5000));
+    EXPECT_EQ(first->state(), QProcess::Running);
+    QTest::qWait(1000);
+    EXPECT_EQ(log.startedPids().size(), 1u);
+    perch::test::setScanner(0, 0);
 }
 
 TEST_F(WholeProcessTest, ButtonPressLaunchesTheMainApplicationAndSigtermQuits) {

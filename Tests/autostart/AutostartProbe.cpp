@@ -1,5 +1,6 @@
 // Runs one login-items operation and prints its status (and the number of items for "copy"):
 //   autostart-probe copy | remove INDEX | add PATH
+// remove takes the position in the list read just before it.
 #include "LoginItemsAE.h"
 
 #include <cstdio>
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (operation == "remove" && argc == 3) {
+        std::optional<perch::Array> items;
+        perch::LIAECopyLoginItems(items);
         std::printf("%d\n", perch::LIAERemove(static_cast<std::int32_t>(std::atoi(argv[2]))));
         return 0;
     }

@@ -20,21 +20,29 @@ TEST_F(LoginItemsRemove, DeletesExactlyTheEntryAtThePosition) {
     writeFile(folder() / "notes.txt", "kept");
     const std::string contentOfA = readFile(folder() / "a.desktop");
 
+    copyItems();
     EXPECT_EQ(LIAERemove(1), kLIAENoErr);
     EXPECT_EQ(fileNames(), (std::vector<std::string>{"a.desktop", "c.desktop", "notes.txt"}));
     EXPECT_EQ(itemURLs(),
               (std::vector<std::optional<std::string>>{"file:///opt/a", "file:///opt/c"}));
     EXPECT_EQ(readFile(folder() / "a.desktop"), contentOfA);
 
-    EXPECT_EQ(LIAERemove(1), kLIAENoErr);
+    // Those behind a removed entry move up, in the list handed out as in the folder.
+    copyItems();
     EXPECT_EQ(LIAERemove(0), kLIAENoErr);
+    EXPECT_EQ(LIAERemove(0), kLIAENoErr);
+    EXPECT_EQ(LIAERemove(0), kLIAEParamErr);
     EXPECT_EQ(fileNames(), (std::vector<std::string>{"notes.txt"}));
 }
 
 TEST_F(LoginItemsRemove, RefusesPositionsOutsideTheList) {
+    copyItems();
     EXPECT_EQ(LIAERemove(0), kLIAEParamErr);
     writeEntry("a.desktop", "/opt/a");
     writeEntry("b.desktop", "/opt/b");
+    // Entries written after the list was handed out are not in it.
+    EXPECT_EQ(LIAERemove(0), kLIAEParamErr);
+    copyItems();
     for (const std::int32_t index : {-1, 2, INT_MAX, INT_MIN})
         EXPECT_EQ(LIAERemove(index), kLIAEParamErr) << index;
     EXPECT_EQ(fileNames(), (std::vector<std::string>{"a.desktop", "b.desktop"}));
@@ -43,8 +51,30 @@ TEST_F(LoginItemsRemove, RefusesPositionsOutsideTheList) {
 TEST_F(LoginItemsRemove, RemovesBadEntriesByPositionToo) {
     writeFile(folder() / "a-broken.desktop", "not a key file");
     writeEntry("b.desktop", "/opt/b");
+    copyItems();
     EXPECT_EQ(LIAERemove(0), kLIAENoErr);
     EXPECT_EQ(fileNames(), (std::vector<std::string>{"b.desktop"}));
+}
+
+TEST_F(LoginItemsRemove, RemovesOnlyTheEntryThatWasListed) {
+    writeEntry("b.desktop", "/opt/b");
+    writeEntry("c.desktop", "/opt/c");
+    copyItems();
+    // Another program adds an entry that the folder's order puts first.
+    writeEntry("a.desktop", "/opt/a");
+    EXPECT_EQ(LIAERemove(0), kLIAENoErr);
+    EXPECT_EQ(fileNames(), (std::vector<std::string>{"a.desktop", "c.desktop"}));
+
+    // Another program gives the listed name to a new file (written beside it, then renamed over
+    // it): that file stays, the removal fails.
+    copyItems();
+    writeEntry("c-new.desktop", "/opt/other");
+    std::filesystem::rename(folder() / "c-new.desktop", folder() / "c.desktop");
+    EXPECT_EQ(LIAERemove(1), kLIAEIOErr);
+    // Or the listed file has gone.
+    std::filesystem::remove(folder() / "a.desktop");
+    EXPECT_EQ(LIAERemove(0), kLIAEIOErr);
+    EXPECT_EQ(itemURLs(), (std::vector<std::optional<std::string>>{"file:///opt/other"}));
 }
 
 TEST_F(LoginItemsRemove, UnlinksALinkAndNeverItsTarget) {
@@ -55,6 +85,7 @@ TEST_F(LoginItemsRemove, UnlinksALinkAndNeverItsTarget) {
     fs::create_symlink(outside, folder() / "a-out.desktop");
     fs::create_symlink("b-real.desktop", folder() / "c-alias.desktop");
 
+    copyItems();
     EXPECT_EQ(LIAERemove(0), kLIAENoErr);
     EXPECT_EQ(readFile(outside), text);
     EXPECT_EQ(LIAERemove(1), kLIAENoErr);

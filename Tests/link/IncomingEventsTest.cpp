@@ -143,7 +143,8 @@ TEST_F(LinkTest, WatchSwitchAppliesOnlyWhileTheMainApplicationIsMarkedRunning) {
     setScanner(5, 0);
     EXPECT_TRUE(waitFor([&] { return controller->connectErr() == 5; }));
 
-    ASSERT_EQ(perchctlSend({"org.perch.PerchAgent", "evCT", "CkSt"}).exitCode, 0);
+    StayingQuery mainApp;
+    ASSERT_FALSE(mainApp.waitForAnswer().isEmpty());
     ASSERT_TRUE(controller->openAppStatus());
     EXPECT_FALSE(controller->isValidWatchingDeviceBtn());
 }

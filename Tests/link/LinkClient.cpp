@@ -5,8 +5,14 @@
 //       counting from 1 and 'PmLa' 0; after every BURST of them (and at the end) it sends a
 //       status query and waits for the reply. Prints the last reply's launch type and data as
 //       "TYPE DATA"; exit status 0 when every query was answered.
+//   perch-link-client query-and-stay [no-reply]
+//       sends a status query as a main application does at its start, prints the answer
+//       "TYPE DATA" and stays until it is ended (exit status 1 when no answer came). With
+//       no-reply, it sends the query without asking for a reply, prints "sent" and stays.
 #include "EventProgram.h"
 #include "PropertyList.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <optional>
@@ -57,6 +63,22 @@ int flood(AppleEventManager& manager, int count, int burst) {
     return 0;
 }
 
+int queryAndStay(AppleEventManager& manager, bool waitForReply) {
+    const AEDesc agent = test::bundleTarget(kAgentIdentifier);
+    std::optional<QByteArray> answer;
+    if (waitForReply)
+        answer = queryStatus(manager, agent);
+    else if (manager.sendMessage(AppleEvent(ae::kClassControl, ae::kCheckStatus), agent,
+                                 ae::kAECanInteract, ae::kAEDefaultTimeout, nullptr) == ae::kNoErr)
+        answer = "sent";
+    if (!answer)
+        return 1;
+    std::printf("%s\n", answer->constData());
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +88,11 @@ int main(int argc, char** argv) {
             const int burst = arguments.value(2).toInt();
             if (arguments.size() == 3 && arguments[0] == u"flood" && count > 0 && burst > 0)
                 return flood(manager, count, burst);
-            std::fprintf(stderr, "usage: perch-link-client flood COUNT BURST\n");
+            if (!arguments.isEmpty() && arguments[0] == u"query-and-stay" &&
+                (arguments.size() == 1 || (arguments.size() == 2 && arguments[1] == u"no-reply")))
+                return queryAndStay(manager, arguments.size() == 1);
+            std::fprintf(
+                stderr, "usage: perch-link-client flood COUNT BURST | query-and-stay [no-reply]\n");
             return 2;
         });
 }

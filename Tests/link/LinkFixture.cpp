@@ -20,6 +20,26 @@ std::optional<int> callMainAppControl(const QString& method, const QVariantList&
     return reply.arguments().isEmpty() ? 0 : reply.arguments().constFirst().toInt();
 }
 
+StayingQuery::StayingQuery(bool waitForReply) {
+    mProcess.start(QStringLiteral(LINK_CLIENT),
+                   waitForReply
+                       ? QStringList{QStringLiteral("query-and-stay")}
+                       : QStringList{QStringLiteral("query-and-stay"), QStringLiteral("no-reply")});
+}
+
+StayingQuery::~StayingQuery() { end(); }
+
+QString StayingQuery::waitForAnswer(int timeoutMs) {
+    waitFor([this] { return mProcess.canReadLine() || mProcess.state() == QProcess::NotRunning; },
+            timeoutMs);
+    return mProcess.canReadLine() ? QString::fromUtf8(mProcess.readLine()).trimmed() : QString();
+}
+
+void StayingQuery::end() {
+    if (mProcess.state() != QProcess::NotRunning)
+        endChild(mProcess);
+}
+
 void LinkTest::SetUp() {
     AgentTest::SetUp();
     setScanner(0, 0);
@@ -34,14 +54,9 @@ pid_t LinkTest::startMainApp() {
 }
 
 void LinkTest::endMainApps() {
-    const std::vector<pid_t> started = log.startedPids();
-    const auto running = std::count_if(started.begin(), started.end(), processRuns);
-    int ended = 0;
-    const QMetaObject::Connection counting = QObject::connect(
-        &Workspace::shared(), &Workspace::didTerminateApplication, [&ended] { ++ended; });
     log.endAll();
-    waitFor([&] { return ended >= running; });
-    QObject::disconnect(counting);
+    // The workspace reports the main application's end once no process counted for it is left.
+    waitFor([&] { return Workspace::shared().applicationProcesses(tree.mainAppPath()).isEmpty(); });
 }
 
 int LinkTest::countLines(const QString& prefix) const {

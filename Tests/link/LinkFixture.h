@@ -5,6 +5,7 @@
 #include "ChildProcess.h"
 #include "ScopedEnvironment.h"
 
+#include <QProcess>
 #include <QString>
 
 #include <optional>
@@ -20,6 +21,26 @@ template <typename T> QByteArray hostBytes(T value) {
     return QByteArray(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
+// A process that sends the status query from a program in no bundle and stays until it is
+// ended, as a main application run by an interpreter does (the agent takes it for the main
+// application while it runs). Ended when this goes.
+class StayingQuery {
+public:
+    explicit StayingQuery(bool waitForReply = true);
+    ~StayingQuery();
+    StayingQuery(const StayingQuery&) = delete;
+    StayingQuery& operator=(const StayingQuery&) = delete;
+
+    // Waits until the query was answered ("TYPE DATA") or, without a reply asked for, sent
+    // ("sent"); empty when neither came.
+    QString waitForAnswer(int timeoutMs = 10000);
+    pid_t pid() const { return static_cast<pid_t>(mProcess.processId()); }
+    void end();
+
+private:
+    QProcess mProcess;
+};
+
 // An agent test with the simulated scanner connected and no button pressed.
 class LinkTest : public AgentTest {
 protected:
@@ -28,8 +49,8 @@ protected:
     // Starts the staged PerchScan as the test's own process and waits until the agent has
     // answered its status query; answers its pid, or -1.
     pid_t startMainApp();
-    // Ends every PerchScan started so far and waits until the workspace has reported the end of
-    // each, so that no report reaches a later controller.
+    // Ends every PerchScan started so far and waits until the workspace has reported the main
+    // application's end, so that no report reaches a later controller.
     void endMainApps();
     // How many logged lines start with prefix.
     int countLines(const QString& prefix) const;

@@ -83,12 +83,12 @@ TEST_F(LinkTest, StatusQueryMarksTheMainApplicationRunningHidesThePanelAndPolls)
     struct Case {
         const char* name;
         bool pollingBefore;
-        QStringList sendOptions;
+        bool waitForReply;
     };
     const Case cases[] = {
-        {"polling on: the same timer goes on", true, {}},
-        {"polling off (a launch pending): it starts again", false, {}},
-        {"the sender asked for no reply: all the same", false, {"--no-wait"}},
+        {"polling on: the same timer goes on", true, true},
+        {"polling off (a launch pending): it starts again", false, true},
+        {"the sender asked for no reply: all the same", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,9 +100,8 @@ TEST_F(LinkTest, StatusQueryMarksTheMainApplicationRunningHidesThePanelAndPolls)
         panel.show();
         ASSERT_TRUE(panel.isVisible());
 
-        const ProcessRun run =
-            perchctlSend(c.sendOptions + QStringList{"org.perch.PerchAgent", "evCT", "CkSt"});
-        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        StayingQuery mainApp(c.waitForReply);
+        ASSERT_FALSE(mainApp.waitForAnswer().isEmpty());
         ASSERT_TRUE(waitFor([&] { return controller->openAppStatus(); }));
 
         EXPECT_FALSE(panel.isVisible());
@@ -111,6 +110,9 @@ TEST_F(LinkTest, StatusQueryMarksTheMainApplicationRunningHidesThePanelAndPolls)
             EXPECT_EQ(Access::timer(*controller), timerBefore);
         }
         EXPECT_EQ(controller->scanModeNum(), 3);
+        // The sender is the main application for the agent: its end is the main application's.
+        mainApp.end();
+        EXPECT_TRUE(waitFor([&] { return !controller->openAppStatus(); }));
     }
     controller->mVersionPanel = nullptr;
 }
@@ -118,8 +120,8 @@ TEST_F(LinkTest, StatusQueryMarksTheMainApplicationRunningHidesThePanelAndPolls)
 TEST_F(LinkTest, StatusQueryWithoutVersionPanel) {
     auto controller = startController();
     ASSERT_EQ(controller->mVersionPanel, nullptr);
-    const ProcessRun run = perchctlSend({"org.perch.PerchAgent", "evCT", "CkSt"});
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    StayingQuery mainApp;
+    EXPECT_EQ(mainApp.waitForAnswer(), "0 0");
     EXPECT_TRUE(controller->openAppStatus());
 }
 

@@ -46,6 +46,9 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
     auto controller = startController();
     controller->terminateTimer();
     Access::setButtonStatus(*controller, 3);
+    // As in the documented session, the main application runs: a client's own end is not the
+    // main application's.
+    ASSERT_GT(startMainApp(), 0);
     {
         SCOPED_TRACE("status query with gdbus");
         const ProcessRun run =

@@ -96,8 +96,7 @@ TEST(WorkspaceTest, ReportsTheEndOfWatchedApplications) {
     EXPECT_EQ(it->value(Workspace::kApplicationBundleIdentifier).toString(), "org.example.Sleeper");
 
     QSignalSpy ended(&Workspace::shared(), &Workspace::didTerminateApplication);
-    ASSERT_TRUE(Workspace::shared().watchProcess(pid));
-    EXPECT_TRUE(Workspace::shared().watchProcess(pid)); // twice is once
+    ASSERT_TRUE(Workspace::shared().watchProcess(pid, app));
     sleeper.kill();
     sleeper.waitForFinished();
     ASSERT_TRUE(perch::test::waitFor([&] { return ended.count() >= 1; }));

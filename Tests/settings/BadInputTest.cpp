@@ -7,7 +7,17 @@
 #include "TypedStreamEncoder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMenu>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -215,6 +225,50 @@ TEST_F(SettingsTest, FolderAtThePathIsNoRecord) {
     auto controller = startController();
     EXPECT_TRUE(agentInLoginItems(*controller));
     EXPECT_EQ(controller->appState(), 0u);
+}
+
+// Something other than a regular file at the preferences path: a fifo without a writer, a
+// device without end, a folder. Every read ends at once in "no settings record". A read that
+// waits on the fifo is set free after kReleaseAfter, so that the test fails rather than hangs.
+TEST_F(SettingsTest, PreferencesThatAreNoRegularFile) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kReleaseAfter = std::chrono::seconds(10);
+    struct Thing {
+        const char* name;
+        std::function<bool(const QByteArray& path)> make;
+    };
+    const Thing things[] = {
+        {"fifo", [](const QByteArray& path) { return mkfifo(path.constData(), 0600) == 0; }},
+        {"device",
+         [](const QByteArray& path) { return symlink("/dev/zero", path.constData()) == 0; }},
+        {"folder", [](const QByteArray& path) { return mkdir(path.constData(), 0700) == 0; }},
+    };
+    for (const Thing& c : things) {
+        SCOPED_TRACE(c.name);
+        QDir(preferencesFolder()).removeRecursively();
+        QDir().mkpath(preferencesFolder());
+        const QByteArray path = QFile::encodeName(preferencesPath());
+        ASSERT_TRUE(c.make(path));
+        clearLoginItems();
+
+        std::atomic<bool> done = false;
+        std::thread release([&] {
+            for (const auto start = Clock::now(); !done && Clock::now() - start < kReleaseAfter;)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (const int fd = open(path.constData(), O_WRONLY | O_NONBLOCK); !done && fd >= 0)
+                close(fd);
+        });
+        const auto start = Clock::now();
+        auto controller = startController();
+        controller->checkAppDataPlist(false);
+        const auto took = Clock::now() - start;
+        done = true;
+        release.join();
+
+        EXPECT_LT(took, kReleaseAfter / 2);
+        EXPECT_TRUE(agentInLoginItems(*controller));
+        EXPECT_EQ(controller->appState(), 0u);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The main of every test program: a temporary home and XDG folders, a private session bus and a
-// private bus standing in for the system bus, and an offscreen QApplication.
+// private bus standing in for the system bus, and an offscreen QApplication. Built with
+// PERCH_TEST_NO_BUS, for the programs that need no bus, it starts no bus.
 #include "PrivateBus.h"
 #include "TestEnvironment.h"
 
@@ -15,11 +16,17 @@ int main(int argc, char** argv) {
     if (!root.isValid() || !perch::test::setUpTestEnvironment(root.path()))
         return 2;
 
+#ifdef PERCH_TEST_NO_BUS
+    // Nothing may reach the desktop's buses either, nor start a bus of its own.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+#else
     const perch::test::PrivateBuses buses;
     if (!buses.started()) {
         fprintf(stderr, "could not start private D-Bus daemons\n");
         return 2;
     }
+#endif
 
     int result = 0;
     {

@@ -2,8 +2,8 @@
 
 #include "AppleEventManager.h"
 #include "EventText.h"
-#include "PropertyList.h"
 #include "ScanLog.h"
+#include "StatusReply.h"
 
 #include <optional>
 #include <string_view>
@@ -21,13 +21,6 @@ AEDesc agentAddress() {
                   perch::Bytes(kAgentBundleIdentifier.begin(), kAgentBundleIdentifier.end())};
 }
 
-// The integer under key in the status reply's dictionary.
-std::optional<std::int64_t> integerEntry(const perch::Value& dictionary, std::string_view key) {
-    const perch::Value* entry = dictionary.find(key);
-    const perch::Integer* integer = entry ? entry->asInteger() : nullptr;
-    return integer ? std::optional(integer->value) : std::nullopt;
-}
-
 } // namespace
 
 AgentEvents::AgentEvents(perch::AppleEventManager& manager, const ScanLog& log)
@@ -43,18 +36,14 @@ void AgentEvents::queryStatus() {
         return;
     }
     const AEDesc* statusReply = reply.paramDescriptor(ae::kReturn);
-    const auto dictionary =
-        statusReply && statusReply->descriptorType == ae::kTypeStatusReply
-            ? perch::plist::parse(statusReply->data.data(), statusReply->data.size())
-            : std::nullopt;
-    const auto launchType =
-        dictionary ? integerEntry(*dictionary, "BEXCom_LaunchType") : std::nullopt;
-    const auto data = dictionary ? integerEntry(*dictionary, "BEXCom_DataForScan") : std::nullopt;
-    if (!launchType || !data) {
+    const auto answer = statusReply && statusReply->descriptorType == ae::kTypeStatusReply
+                            ? readStatusReply(statusReply->data.data(), statusReply->data.size())
+                            : std::nullopt;
+    if (!answer) {
         mLog.append(QStringLiteral("status query failed: no status in the reply"));
         return;
     }
-    mLog.append(QStringLiteral("launch type=%1 data=%2").arg(*launchType).arg(*data));
+    mLog.append(QStringLiteral("launch type=%1 data=%2").arg(answer->launchType).arg(answer->data));
 }
 
 std::int32_t AgentEvents::sendWatchSwitch(std::int32_t value) {

@@ -1,5 +1,7 @@
 #include "SimulatorState.h"
 
+#include "OutsideFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -103,31 +105,8 @@ std::string formatState(const ScannerState& state) {
 }
 
 ScannerState readStateFile(const std::string& path) {
-    if (path.empty())
-        return kUnplugged;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return kUnplugged;
-    struct stat info {};
-    char buffer[kMaxStateFileSize + 1];
-    std::size_t length = 0;
-    bool readable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                    static_cast<std::size_t>(info.st_size) <= kMaxStateFileSize;
-    // Read one byte past the limit, so a file that grew since fstat is still refused.
-    while (readable && length < sizeof buffer) {
-        const ssize_t got = ::read(fd, buffer + length, sizeof buffer - length);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            readable = got == 0;
-            break;
-        }
-        length += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    if (!readable || length > kMaxStateFileSize)
-        return kUnplugged;
-    return parseState(std::string_view(buffer, length)).value_or(kUnplugged);
+    const auto text = perch::readOutsideFile(path, kMaxStateFileSize);
+    return text ? parseState(*text).value_or(kUnplugged) : kUnplugged;
 }
 
 bool writeStateFile(const std::string& path, const ScannerState& state, std::string& error) {

@@ -80,8 +80,17 @@ void AppleEventManager::ownBundleName() {
     const Bundle* main = Bundle::main();
     const auto identifier = main ? main->bundleIdentifier() : std::nullopt;
     const auto name = identifier ? busNameForBundleIdentifier(*identifier) : std::nullopt;
-    if (name && mConnection.registerService(*name))
+    if (!name)
+        return;
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        mConnection.interface()->registerService(*name, QDBusConnectionInterface::DontQueueService,
+                                                 QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid())
+        return;
+    if (reply.value() == QDBusConnectionInterface::ServiceRegistered)
         mOwnedBusName = *name;
+    else
+        mBusNameOwnedByAnother = true;
 }
 
 void AppleEventManager::setEventHandler(AEEventClass eventClass, AEEventID eventID,

@@ -47,6 +47,9 @@ public:
 
     // The bus name owned for the main bundle's identifier; empty when none is owned.
     const QString& ownedBusName() const { return mOwnedBusName; }
+    // Whether another connection owned that name when this manager claimed it (without queueing
+    // for it): another process of the same bundle runs.
+    bool busNameOwnedByAnother() const { return mBusNameOwnedByAnother; }
 
     // Sends event to the application whose bundle identifier is the UTF-8 data of target (type
     // 'bund'). With kAEWaitReply in sendMode, waits for the reply on this thread without running
@@ -77,6 +80,7 @@ private:
 
     QDBusConnection mConnection;
     QString mOwnedBusName;
+    bool mBusNameOwnedByAnother = false;
     std::map<std::pair<AEEventClass, AEEventID>, EventHandler> mHandlers;
     std::deque<Incoming> mQueue;
     bool mDispatching = false;

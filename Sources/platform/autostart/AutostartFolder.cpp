@@ -1,5 +1,7 @@
 #include "AutostartFolder.h"
 
+#include "OutsideFile.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <glib.h>
@@ -53,32 +55,6 @@ bool isEntryName(std::string_view name) {
            name.find('/') == std::string_view::npos;
 }
 
-// The text of a regular file of at most kMaxEntrySize bytes; nullopt otherwise. The file is
-// opened without blocking so that a fifo put in its place cannot hold the caller up.
-std::optional<std::string> readEntryText(int dirFd, const char* name) {
-    FileDescriptor fd(openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat status {};
-    if (fd.get() < 0 || fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        static_cast<std::uintmax_t>(status.st_size) > kMaxEntrySize)
-        return std::nullopt;
-    std::string text(kMaxEntrySize + 1, '\0');
-    std::size_t length = 0;
-    while (length < text.size()) {
-        const ssize_t got = read(fd.get(), text.data() + length, text.size() - length);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            break;
-        length += static_cast<std::size_t>(got);
-    }
-    if (length > kMaxEntrySize)
-        return std::nullopt;
-    text.resize(length);
-    return text;
-}
-
 bool writeAll(int fd, const std::string& text) {
     std::size_t written = 0;
     while (written < text.size()) {
@@ -130,27 +106,35 @@ std::optional<std::vector<FolderEntry>> readEntries(const std::string& folder) {
         if (!item)
             break;
         struct stat status {};
+        struct stat own {};
         if (!isEntryName(item->d_name) || fstatat(dirFd, item->d_name, &status, 0) != 0 ||
-            !S_ISREG(status.st_mode))
+            !S_ISREG(status.st_mode) ||
+            fstatat(dirFd, item->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (entries.size() == kMaxEntries)
             return std::nullopt;
-        const auto text = readEntryText(dirFd, item->d_name);
-        entries.push_back({item->d_name, text ? parseLoginEntry(*text) : LoginEntry{}});
+        const auto text = readOutsideFileAt(dirFd, item->d_name, kMaxEntrySize);
+        entries.push_back(
+            {{item->d_name, own.st_dev, own.st_ino}, text ? parseLoginEntry(*text) : LoginEntry{}});
     }
     if (errno != 0)
         return std::nullopt;
     std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
-        return std::tie(a.entry.order, a.fileName) < std::tie(b.entry.order, b.fileName);
+        return std::tie(a.entry.order, a.identity.fileName) <
+               std::tie(b.entry.order, b.identity.fileName);
     });
     return entries;
 }
 
-bool removeEntry(const std::string& folder, const std::string& fileName) {
-    if (!isEntryName(fileName))
+bool removeEntry(const std::string& folder, const EntryIdentity& identity) {
+    if (!isEntryName(identity.fileName))
         return false;
     const FileDescriptor dirFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return dirFd.get() >= 0 && unlinkat(dirFd.get(), fileName.c_str(), 0) == 0;
+    struct stat own {};
+    return dirFd.get() >= 0 &&
+           fstatat(dirFd.get(), identity.fileName.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+           own.st_dev == identity.device && own.st_ino == identity.inode &&
+           unlinkat(dirFd.get(), identity.fileName.c_str(), 0) == 0;
 }
 
 std::optional<std::string> addEntry(const std::string& folder, const std::string& stem,

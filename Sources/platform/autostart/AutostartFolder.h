@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace perch::autostart {
@@ -26,8 +27,17 @@ inline constexpr std::size_t kMaxEntrySize = 64 * 1024;
 // unset, empty or relative XDG_CONFIG_HOME. Read anew at each call.
 std::string userFolder();
 
-struct FolderEntry {
+// The identity of a folder entry's own file (a link's, not its target's): its name can be
+// given to another file between a listing and a removal.
+struct EntryIdentity {
     std::string fileName;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const EntryIdentity&) const = default;
+};
+
+struct FolderEntry {
+    EntryIdentity identity;
     LoginEntry entry;
 };
 
@@ -35,9 +45,10 @@ struct FolderEntry {
 // cannot be read (not a folder, no permission, more than kMaxEntries entries).
 std::optional<std::vector<FolderEntry>> readEntries(const std::string& folder);
 
-// Unlinks the entry fileName from folder. false when fileName is no entry name (holds a "/" or
-// does not end in ".desktop") or the unlink fails.
-bool removeEntry(const std::string& folder, const std::string& fileName);
+// Unlinks the entry of folder that has identity, and nothing else. false when its name is no entry
+// name (holds a "/" or does not end in ".desktop"), the name now stands for another file or for
+// none, or the unlink fails.
+bool removeEntry(const std::string& folder, const EntryIdentity& identity);
 
 // Writes text as a new entry "<stem>.desktop", or "<stem>-2.desktop", "-3" ... when the name is
 // taken; never replaces a file. The text goes to a hidden temporary file in the folder that is

@@ -4,16 +4,32 @@
 #include "DesktopEntry.h"
 #include "LoginItem.h"
 
+#include <vector>
+
 namespace perch {
+namespace {
+
+// The list handed out last, as the entries' identities, and the folder it was read from.
+struct HandedOut {
+    std::string folder;
+    std::vector<autostart::EntryIdentity> entries;
+};
+HandedOut gHandedOut;
+
+} // namespace
 
 std::int32_t LIAECopyLoginItems(std::optional<Array>& items) {
     items.reset();
-    const auto entries = autostart::readEntries(autostart::userFolder());
+    gHandedOut = {};
+    const std::string folder = autostart::userFolder();
+    const auto entries = autostart::readEntries(folder);
     if (!entries)
         return kLIAEIOErr;
     Array list;
     list.reserve(entries->size());
-    for (const auto& [fileName, entry] : *entries) {
+    gHandedOut.folder = folder;
+    for (const auto& [identity, entry] : *entries) {
+        gHandedOut.entries.push_back(identity);
         Dictionary item;
         if (entry.url)
             item.emplace_back("URL", *entry.url);
@@ -25,16 +41,15 @@ std::int32_t LIAECopyLoginItems(std::optional<Array>& items) {
 }
 
 std::int32_t LIAERemove(std::int32_t index) {
-    if (index < 0)
+    auto& handedOut = gHandedOut.entries;
+    if (index < 0 || static_cast<std::size_t>(index) >= handedOut.size() ||
+        gHandedOut.folder != autostart::userFolder())
         return kLIAEParamErr;
-    const std::string folder = autostart::userFolder();
-    const auto entries = autostart::readEntries(folder);
-    if (!entries)
+    const auto position = handedOut.begin() + index;
+    if (!autostart::removeEntry(gHandedOut.folder, *position))
         return kLIAEIOErr;
-    if (static_cast<std::size_t>(index) >= entries->size())
-        return kLIAEParamErr;
-    const auto& fileName = (*entries)[static_cast<std::size_t>(index)].fileName;
-    return autostart::removeEntry(folder, fileName) ? kLIAENoErr : kLIAEIOErr;
+    handedOut.erase(position);
+    return kLIAENoErr;
 }
 
 std::int32_t LIAEAddRefAtEnd(const FSRef& ref, bool hidden) {

@@ -27,8 +27,12 @@ inline constexpr std::int32_t kLIAEIOErr = -36;
 // Any other status leaves items empty.
 std::int32_t LIAECopyLoginItems(std::optional<Array>& items);
 
-// Deletes the entry at index (zero-based) of the current list, and nothing else; a linked entry
-// loses its link, never its target.
+// Deletes the entry at index (zero-based) of the list that LIAECopyLoginItems handed out last,
+// and nothing else: the very file listed, wherever the folder's order now puts it; a linked
+// entry loses its link, never its target. Once an entry is removed, those behind it in that list
+// move up one place, as in the folder. kLIAEParamErr for a position outside that list (or when
+// no list was handed out, or the autostart folder has moved since); kLIAEIOErr when the entry's
+// name now stands for another file or none, or it cannot be removed.
 std::int32_t LIAERemove(std::int32_t index);
 
 // Writes a desktop entry that starts the item at login (its executable, or for an .app bundle

@@ -1,0 +1,57 @@
+// What the agent's quit sequence sends to the main application and leaves in the login items.
+#include "LinkFixture.h"
+#include "MainAppRecorder.h"
+
+#include "PerchApp_Utility.h"
+#include "Workspace.h"
+
+namespace perch::test {
+namespace {
+
+std::vector<MainAppRecorder::Call> quitCalls(const MainAppRecorder& recorder) {
+    std::vector<MainAppRecorder::Call> quits;
+    for (const auto& call : recorder.callsAfterBarrier())
+        if (call.eventClass == ae::kCoreEventClass && call.eventID == ae::kQuitApplication)
+            quits.push_back(call);
+    return quits;
+}
+
+TEST_F(LinkTest, QuitSequence) {
+    struct Case {
+        const char* name;
+        bool showIcon;
+        bool mainAppEnds; // the main application quits first, which makes the agent quit
+        bool quitSent;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"main application running, show icon on", true, false, true, true},
+        {"main application running, show icon off", false, false, true, false},
+        {"main application quits, show icon off", false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainAppRecorder recorder;
+        ASSERT_TRUE(recorder.ownsName());
+        perch::Application application;
+        auto controller = startController();
+        application.setDelegate(controller.get());
+        Access::setOpenAppStatus(*controller, true);
+        Access::setShowIcnLogInPC(*controller, c.showIcon);
+        controller->loginEntry(PerchApp_Utility::ownBundlePath(), !c.listed);
+
+        if (c.mainAppEnds) {
+            // Without a preferences file the setting stays as it was.
+            controller->didTerminateApp(
+                Notification{QVariantMap{{Workspace::kApplicationPath, tree.mainAppPath()}}});
+        } else {
+            application.terminate();
+        }
+        ASSERT_TRUE(application.isTerminating());
+        EXPECT_EQ(quitCalls(recorder).size(), c.quitSent ? 1u : 0u);
+        EXPECT_EQ(controller->checkLoginItem(), c.listed);
+    }
+}
+
+} // namespace
+} // namespace perch::test
