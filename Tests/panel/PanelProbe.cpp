@@ -86,5 +86,8 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    return perch::Application::run(argc, argv, [](perch::Application& app) { new Probe(app); });
+    return perch::Application::run(argc, argv, [](perch::Application& app) {
+        new Probe(app);
+        return true;
+    });
 }
