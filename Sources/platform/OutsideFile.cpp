@@ -11,19 +11,16 @@
 namespace perch {
 namespace {
 
-std::optional<std::string> readOpenFile(int fd, std::size_t maxBytes) {
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        static_cast<std::uintmax_t>(status.st_size) > maxBytes)
-        return std::nullopt;
-    // One byte past the limit, so that a file that grew since fstat is still refused.
-    std::string text(static_cast<std::size_t>(status.st_size) + 1, '\0');
+// What fd holds up to limit bytes, read in a buffer first made sizeHint long; nullopt on a read
+// error.
+std::optional<std::string> readUpTo(int fd, std::size_t limit, std::size_t sizeHint) {
+    std::string text(std::min(limit, std::max<std::size_t>(sizeHint, 1)), '\0');
     std::size_t length = 0;
     for (;;) {
         if (length == text.size()) {
-            if (text.size() > maxBytes)
-                return std::nullopt;
-            text.resize(std::min(maxBytes + 1, text.size() * 2));
+            if (text.size() >= limit)
+                break;
+            text.resize(std::min(limit, text.size() * 2));
         }
         const ssize_t got = read(fd, text.data() + length, text.size() - length);
         if (got < 0 && errno == EINTR)
@@ -34,30 +31,30 @@ std::optional<std::string> readOpenFile(int fd, std::size_t maxBytes) {
             break;
         length += static_cast<std::size_t>(got);
     }
-    if (length > maxBytes)
-        return std::nullopt;
     text.resize(length);
+    return text;
+}
+
+bool isRegularFile(int fd, struct stat& status) {
+    return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::optional<std::string> readOpenFile(int fd, std::size_t maxBytes) {
+    struct stat status {};
+    if (!isRegularFile(fd, status) || static_cast<std::uintmax_t>(status.st_size) > maxBytes)
+        return std::nullopt;
+    // One byte past the limit, so that a file that grew since fstat is still refused.
+    auto text = readUpTo(fd, maxBytes + 1, static_cast<std::size_t>(status.st_size) + 1);
+    if (!text || text->size() > maxBytes)
+        return std::nullopt;
     return text;
 }
 
 std::optional<std::string> readOpenFileHead(int fd, std::size_t maxBytes) {
     struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    if (!isRegularFile(fd, status))
         return std::nullopt;
-    std::string head(maxBytes, '\0');
-    std::size_t length = 0;
-    while (length < head.size()) {
-        const ssize_t got = read(fd, head.data() + length, head.size() - length);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            break;
-        length += static_cast<std::size_t>(got);
-    }
-    head.resize(length);
-    return head;
+    return readUpTo(fd, maxBytes, maxBytes);
 }
 
 std::optional<std::string> readAndClose(int fd, std::size_t maxBytes) {
