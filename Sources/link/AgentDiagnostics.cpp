@@ -3,6 +3,7 @@
 #include "LaunchStatus.h"
 #include "PerchAppCntlr.h"
 #include "PerchApp_Utility.h"
+#include "Workspace.h"
 
 #include <QDBusConnection>
 
@@ -27,6 +28,11 @@ QVariantMap AgentDiagnostics::status() const {
         controller->buttonStatus(), controller->connectErr(), controller->scanModeNum());
     const QString dataSource =
         PerchApp_Utility::stringFromInfoDict(QStringLiteral("QMDataSourceName"));
+    const QString mainAppPath = PerchApp_Utility::getMainAppPath();
+    QStringList processes;
+    if (!mainAppPath.isEmpty())
+        for (const pid_t pid : perch::Workspace::shared().applicationProcesses(mainAppPath))
+            processes << QString::number(pid);
     return {
         {QStringLiteral("ConnectionStatus"), controller->connectErr()},
         {QStringLiteral("ButtonStatus"), controller->buttonStatus()},
@@ -36,7 +42,8 @@ QVariantMap AgentDiagnostics::status() const {
         {QStringLiteral("MainApplicationRunning"), controller->openAppStatus()},
         {QStringLiteral("MainApplicationName"),
          PerchApp_Utility::stringFromInfoDict(QStringLiteral("QMMainAppName"))},
-        {QStringLiteral("MainApplicationPath"), PerchApp_Utility::getMainAppPath()},
+        {QStringLiteral("MainApplicationPath"), mainAppPath},
+        {QStringLiteral("MainApplicationProcesses"), processes.join(u' ')},
         {QStringLiteral("MainApplicationIdentifier"),
          identifier ? QString::fromStdString(*identifier) : QString()},
         {QStringLiteral("LaunchType"), static_cast<qint64>(launch.launchType)},

@@ -8,6 +8,8 @@
 #include "Scanner.h"
 #include "TestSupport.h"
 
+#include "ProcessManager.h"
+
 #include <QProcess>
 #include <QTest>
 
@@ -61,6 +63,7 @@ TEST_F(DiagnosticsTest, StatusShowsWhatTheAgentSees) {
         {"MainApplicationIdentifier", "org.perch.PerchScan"},
         {"MainApplicationName", "PerchScan.app"},
         {"MainApplicationPath", tree.mainAppPath()},
+        {"MainApplicationProcesses", ""},
         {"MainApplicationRunning", "false"},
         {"Polling", "true"},
         {"PreferencesFile", perch::test::preferencesFileFor("org.perch.PerchScan")},
@@ -78,6 +81,14 @@ TEST_F(DiagnosticsTest, StatusShowsWhatTheAgentSees) {
     EXPECT_EQ(pressed.value("ButtonStatus"), "1");
     EXPECT_EQ(pressed.value("LaunchType"), "2");
     EXPECT_EQ(pressed.value("DataForScan"), "1");
+    // The main application is the process the agent started: PerchScan's program.
+    const QString processes = pressed.value("MainApplicationProcesses");
+    ASSERT_FALSE(processes.isEmpty());
+    for (const QString& pid : processes.split(u' ')) {
+        const auto info = perch::ProcessManager::information(pid.toInt());
+        ASSERT_TRUE(info && info->executable) << pid.toStdString();
+        EXPECT_TRUE(QString::fromStdString(*info->executable).endsWith("/MacOS/PerchScan"));
+    }
 }
 
 TEST_F(DiagnosticsTest, MissingDataSourceIsShownAndLoggedOnce) {
