@@ -8,7 +8,6 @@
 #include "SettingsRecord.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QStringList>
