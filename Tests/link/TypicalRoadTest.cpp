@@ -7,8 +7,6 @@
 #include "Scanner.h"
 #include "TestSupport.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -18,11 +16,6 @@ namespace {
 
 // Starting up, launching and quitting all take well under this.
 constexpr int kPatienceMs = 30000;
-
-bool agentOwnsItsName() {
-    return QDBusConnection::sessionBus().interface()->isServiceRegistered(
-        QStringLiteral("org.perch.PerchAgent"));
-}
 
 TEST(TypicalRoadTest, ButtonPressLaunchStatusConnectEventsAndQuit) {
     BundleTree tree;

@@ -10,8 +10,6 @@
 #include "ScopedEnvironment.h"
 #include "TestSupport.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -21,11 +19,6 @@ namespace {
 
 // Starting up, launching and quitting all take well under this.
 constexpr int kPatienceMs = 30000;
-
-bool agentOwnsItsName() {
-    return QDBusConnection::sessionBus().interface()->isServiceRegistered(
-        QStringLiteral("org.perch.PerchAgent"));
-}
 
 class SaneAgentProcessTest : public ::testing::Test {
 protected:

@@ -1,5 +1,8 @@
 #include "AgentProcess.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
 namespace perch::test {
 
 QProcessEnvironment agentEnvironment() {
@@ -20,6 +23,11 @@ bool startAgentProcess(QProcess& process, const QString& agentPath,
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(agentPath + QStringLiteral("/Contents/MacOS/PerchAgent"), {});
     return process.waitForStarted();
+}
+
+bool agentOwnsItsName() {
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+        QStringLiteral("org.perch.PerchAgent"));
 }
 
 ::testing::AssertionResult endsWithStatusZero(QProcess& process, int timeoutMs) {

@@ -19,6 +19,9 @@ bool startAgentProcess(QProcess& process, const QString& agentPath);
 bool startAgentProcess(QProcess& process, const QString& agentPath,
                        const QProcessEnvironment& environment);
 
+// Whether an agent owns the agent's bus name on the session bus: up and past its start.
+bool agentOwnsItsName();
+
 // Waits up to timeoutMs for process to end; success when it ended normally with status 0.
 ::testing::AssertionResult endsWithStatusZero(QProcess& process, int timeoutMs);
 
