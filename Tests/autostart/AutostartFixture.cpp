@@ -22,15 +22,6 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-// Every folder below dir made enterable and writable by its owner again, so it can be removed.
-void makeRemovable(const fs::path& dir) {
-    std::error_code ec;
-    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (const auto& entry : fs::directory_iterator(dir, ec))
-        if (entry.is_directory(ec) && !entry.is_symlink(ec))
-            makeRemovable(entry.path());
-}
-
 std::optional<std::string> gSavedPath;
 
 } // namespace
@@ -99,6 +90,12 @@ ProbeResult runProbe(const std::vector<std::string>& arguments, const ProbeOptio
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(options.configHome.string()));
     process.setProcessEnvironment(environment);
     const bool dropToNobody = options.unprivileged && geteuid() == 0;
+    // The unprivileged user runs a copy that it can reach.
+    const OpenFolder programs;
+    const fs::path probe =
+        dropToNobody ? programs.copyProgram(AUTOSTART_PROBE) : fs::path(AUTOSTART_PROBE);
+    if (probe.empty())
+        return {};
     const auto limit = options.fileSizeLimit;
     process.setChildProcessModifier([dropToNobody, limit] {
         if (limit) {
@@ -115,7 +112,7 @@ ProbeResult runProbe(const std::vector<std::string>& arguments, const ProbeOptio
     QStringList args;
     for (const auto& argument : arguments)
         args << QString::fromStdString(argument);
-    process.start(QStringLiteral(AUTOSTART_PROBE), args);
+    process.start(QString::fromStdString(probe.string()), args);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0)
         return {};
@@ -133,24 +130,6 @@ fs::path makeAutostartWithOneEntry(const fs::path& configHome) {
     fs::create_directories(folder);
     std::ofstream(folder / "a.desktop") << "[Desktop Entry]\nExec=/opt/a\n";
     return folder;
-}
-
-OpenScratch::OpenScratch() {
-    std::string name = (fs::temp_directory_path() / "perch-autostart-XXXXXX").string();
-    if (mkdtemp(name.data())) {
-        mPath = name;
-        fs::permissions(mPath, fs::perms::owner_all | fs::perms::group_read |
-                                   fs::perms::group_exec | fs::perms::others_read |
-                                   fs::perms::others_exec);
-    }
-}
-
-OpenScratch::~OpenScratch() {
-    if (mPath.empty())
-        return;
-    makeRemovable(mPath);
-    std::error_code ec;
-    fs::remove_all(mPath, ec);
 }
 
 } // namespace perch::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AutostartEntries.h"
+#include "OpenFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -51,18 +52,5 @@ ProbeResult runProbe(const std::vector<std::string>& arguments, const ProbeOptio
 // The autostart folder of the configuration home configHome, made with one entry, a.desktop,
 // which starts /opt/a.
 std::filesystem::path makeAutostartWithOneEntry(const std::filesystem::path& configHome);
-
-// A folder under /tmp that an unprivileged user can enter, removed with its contents.
-class OpenScratch {
-public:
-    OpenScratch();
-    ~OpenScratch();
-    OpenScratch(const OpenScratch&) = delete;
-    OpenScratch& operator=(const OpenScratch&) = delete;
-    const std::filesystem::path& path() const { return mPath; }
-
-private:
-    std::filesystem::path mPath;
-};
 
 } // namespace perch::test

@@ -206,7 +206,7 @@ protected:
         return out;
     }
 
-    OpenScratch mOpen;
+    OpenFolder mOpen;
     fs::path mBundle;
 };
 

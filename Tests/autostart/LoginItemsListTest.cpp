@@ -156,7 +156,7 @@ TEST_F(LoginItemsList, FailsWhenTheFolderCannotBeRead) {
 }
 
 TEST(LoginItemsListProbe, FailsForAnUnreadableFolder) {
-    const OpenScratch open;
+    const OpenFolder open;
     ASSERT_FALSE(open.path().empty());
     const fs::path autostartFolder = makeAutostartWithOneEntry(open.path());
     const ProbeOptions asUser{open.path(), true, std::nullopt};

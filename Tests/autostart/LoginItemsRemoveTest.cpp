@@ -107,7 +107,7 @@ TEST_F(LoginItemsRemove, LeavesTheSystemFoldersAlone) {
 }
 
 TEST(LoginItemsRemoveProbe, FailsInAReadOnlyFolder) {
-    const OpenScratch open;
+    const OpenFolder open;
     ASSERT_FALSE(open.path().empty());
     const fs::path autostartFolder = makeAutostartWithOneEntry(open.path());
     fs::permissions(autostartFolder, fs::perms::owner_read | fs::perms::owner_exec |

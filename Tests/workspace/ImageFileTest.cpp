@@ -4,6 +4,7 @@
 #include "DesktopFixture.h"
 
 #include "ChildProcess.h"
+#include "OpenFolder.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -131,31 +132,29 @@ TEST_F(ImageFileTest, BadInputGivesANullImage) {
 }
 
 // A file its reader may not open. Root opens any file whatever its mode, so as root the read is
-// made by workspace-probe running as the unprivileged user 65534 (setpriv), with the file in a
-// folder that user may enter.
+// made by a copy of workspace-probe running as the unprivileged user 65534 (setpriv), the copy
+// and the file in a folder that user may enter.
 TEST_F(ImageFileTest, UnreadableFileGivesANullImage) {
-    QTemporaryDir shared;
-    ASSERT_TRUE(QFile::setPermissions(
-        shared.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                           QFileDevice::ExeOther | QFileDevice::ReadOther));
-    const QString file = shared.path() + QStringLiteral("/secret.png");
+    const perch::test::OpenFolder shared;
+    ASSERT_FALSE(shared.path().empty());
+    const QString file = QString::fromStdString((shared.path() / "secret.png").string());
     ASSERT_TRUE(DesktopFixture::writeFile(file, DesktopFixture::solidPng(Qt::red)));
     ASSERT_TRUE(QFile::setPermissions(file, {}));
     if (geteuid() != 0) {
         EXPECT_TRUE(readImageFile(file).isNull());
         return;
     }
+    const QString probe = QString::fromStdString(shared.copyProgram(WORKSPACE_PROBE).string());
+    ASSERT_FALSE(probe.isEmpty());
     // The probe reads the same file as the same user once, to show that it is the mode that
     // stops the unprivileged read.
-    const auto asRoot =
-        perch::test::runToEnd(QStringLiteral(WORKSPACE_PROBE), {QStringLiteral("image:") + file});
+    const auto asRoot = perch::test::runToEnd(probe, {QStringLiteral("image:") + file});
     ASSERT_TRUE(asRoot.finished);
     EXPECT_EQ(asRoot.out, QStringLiteral("16x16 #ff0000\n"));
-    const auto asNobody =
-        perch::test::runToEnd(QStringLiteral("setpriv"),
-                              {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                               QStringLiteral("--clear-groups"), QStringLiteral(WORKSPACE_PROBE),
-                               QStringLiteral("image:") + file});
+    const auto asNobody = perch::test::runToEnd(
+        QStringLiteral("setpriv"),
+        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+         QStringLiteral("--clear-groups"), probe, QStringLiteral("image:") + file});
     ASSERT_TRUE(asNobody.finished) << asNobody.err.toStdString();
     EXPECT_EQ(asNobody.exitCode, 0) << asNobody.err.toStdString();
     EXPECT_EQ(asNobody.out, QStringLiteral("null\n"));
