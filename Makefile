@@ -1,28 +1,37 @@
 # Perch: the two commands a newcomer needs are `make demo` and `make test`. Each installs the
 # Debian packages it needs (apt-get, as root or through sudo), configures and builds in $(BUILD),
-# bringing an existing build up to date.
+# bringing an existing build up to date. The build is laid out as the Debian packages install it
+# (prefix /usr, the data sources' folder under the library folder); `make package` makes them.
 
 BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 
 BUILD_DEPS := cmake make g++ pkg-config qt6-base-dev libqt6svg6 qt6-qpa-plugins \
-              libplist-dev libglib2.0-dev libsane-dev
+              libplist-dev libglib2.0-dev libsane-dev nlohmann-json3-dev
 RUN_DEPS   := dbus dbus-bin dbus-daemon libglib2.0-bin qt6-image-formats-plugins
+# What the tests start beyond the run-time packages: busctl (systemd), dpkg-deb, dpkg-shlibdeps
+# and file for the packages test, the X tools, Python for the example main application.
 TEST_DEPS  := libgtest-dev libgmock-dev desktop-file-utils xvfb xauth xdotool x11-utils \
-              python3-dbus python3-gi libsane1
+              python3-dbus python3-gi libsane1 systemd dpkg-dev file
+PACKAGE_DEPS := dpkg-dev file lintian
 BENCH_DEPS := libbenchmark-dev scanbd
 FUZZ_DEPS  := clang-14 libclang-rt-14-dev
 
 INSTALL := Tools/scripts/install-deps.sh
 
-.PHONY: all build test demo bench fuzz sanitize format clean
+# The Debian layout. The recipe's shell asks the compiler for the multiarch name, once g++ is
+# installed.
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=/usr \
+            -DPERCH_DATA_SOURCES_FOLDER="/usr/lib/$$(gcc -print-multiarch)/perch/data-sources"
+
+.PHONY: all build test demo package bench fuzz sanitize format clean
 
 all: build
 
 build:
-	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DPERCH_BUILD_TESTS=ON
+	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) $(TEST_DEPS)
+	$(CONFIGURE) -DPERCH_BUILD_TESTS=ON
 	cmake --build $(BUILD) -j$(JOBS)
 
 test:
@@ -30,11 +39,21 @@ test:
 	$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
+# The demo needs no test package: a new build is configured without the tests (PERCH_BUILD_TESTS
+# is off unless set), one that has them keeps them.
 demo:
 	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) xvfb xauth
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j$(JOBS) --target PerchAgent PerchScan PerchSimulator perchctl perch-fake-logind perch-tray-host
 	Tools/scripts/demo.sh $(BUILD)
+
+# Debian packages in $(BUILD), then lintian on them.
+package:
+	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) $(PACKAGE_DEPS)
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j$(JOBS)
+	cd $(BUILD) && cpack -G DEB
+	lintian --fail-on error $(BUILD)/*.deb
 
 bench:
 	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) $(TEST_DEPS) $(BENCH_DEPS)
@@ -48,7 +67,7 @@ fuzz:
 
 sanitize:
 	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) $(TEST_DEPS)
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPERCH_SANITIZE=ON
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPERCH_SANITIZE=ON -DPERCH_BUILD_TESTS=ON
 	cmake --build build-asan -j$(JOBS)
 	cd build-asan && ctest --output-on-failure -j$(JOBS)
 
