@@ -67,7 +67,8 @@ struct Stage {
         return stage;
     }
     bool writePreferences(int entries) {
-        return writePreferencesFile(PerchApp_Utility::getPlistPath(), settingsRecord(entries),
+        return writePreferencesFile(PerchApp_Utility::getPlistPath().toStdString(),
+                                    settingsRecord(entries),
                                     PreferencesFormat::Binary, nullptr);
     }
 };

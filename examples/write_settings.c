@@ -3,8 +3,9 @@
  * reads, with libperchsettings (include/PerchSettings.h). The same record as
  * ExampleScan/settings.json: the first-scan job and one job of the vendor's own.
  *
- *   cc -I perch/include write_settings.c -L perch/lib -lperchsettings -o write_settings
+ *   cc write_settings.c $(pkg-config --cflags --libs perchsettings) -o write_settings
  *   ./write_settings com.example.ExampleScan
+ * or with CMake, CMakeLists.txt beside it (find_package(PerchSettings)).
  */
 #include <PerchSettings.h>
 

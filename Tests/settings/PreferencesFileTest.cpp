@@ -4,12 +4,11 @@
 
 #include "LocalizedText.h"
 #include "PropertyList.h"
+#include "SettingsJson.h"
 #include "SettingsRecord.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QMenu>
 
 namespace {
@@ -20,11 +19,12 @@ using perch::Value;
 using perch::test::homeDir;
 using perch::test::SettingsTest;
 
-// The value of one JSON value written as text.
+// The value of one JSON value written as text, read as the value of a record's key.
 Value fromJsonText(const QByteArray& text) {
-    const QJsonDocument document = QJsonDocument::fromJson("[" + text + "]");
-    EXPECT_TRUE(document.isArray()) << text.toStdString();
-    return valueFromJson(document.array().at(0));
+    std::string error;
+    const auto record = settingsRecordFromJson("{\"v\": " + text.toStdString() + "}", &error);
+    EXPECT_TRUE(record && record->find("v")) << text.toStdString() << ": " << error;
+    return record && record->find("v") ? *record->find("v") : Value();
 }
 
 QByteArray fileBytes(const QString& path) {
@@ -84,18 +84,17 @@ TEST(PreferencesDescription, JsonValuesAsSettingsValues) {
 }
 
 TEST(PreferencesDescription, OnlyAJsonObjectDescribesARecord) {
-    QString error;
+    std::string error;
     const auto record =
         settingsRecordFromJson(R"({"ZB_IsModal": true, "ZB_AppState": 306})", &error);
-    ASSERT_TRUE(record.has_value()) << error.toStdString();
+    ASSERT_TRUE(record.has_value()) << error;
     EXPECT_EQ(*record,
               Value(Dictionary{{"ZB_AppState", Value::integer(306)}, {"ZB_IsModal", Value(true)}}));
 
-    for (const QByteArray& json : {QByteArray(), QByteArray("not json"), QByteArray("[{}]"),
-                                   QByteArray("\"ZB_IsModal\""), QByteArray("{\"a\": ")}) {
+    for (const std::string json : {"", "not json", "[{}]", "\"ZB_IsModal\"", "{\"a\": "}) {
         error.clear();
-        EXPECT_EQ(settingsRecordFromJson(json, &error), std::nullopt) << json.toStdString();
-        EXPECT_FALSE(error.isEmpty()) << json.toStdString();
+        EXPECT_EQ(settingsRecordFromJson(json, &error), std::nullopt) << json;
+        EXPECT_FALSE(error.empty()) << json;
     }
 }
 
@@ -150,13 +149,14 @@ TEST_F(SettingsTest, DescriptionNamedByTheEnvironmentIsWritten) {
 }
 
 TEST_F(SettingsTest, FailedWriteSaysWhyAndLeavesTheFile) {
-    QString error;
+    std::string reason;
     writeText(homeDir() + "/plain-file", "x");
-    EXPECT_FALSE(writePreferencesFile(homeDir() + "/plain-file/prefs.plist", Value(Dictionary{}),
-                                      PreferencesFormat::Binary, &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(writePreferencesFile((homeDir() + "/plain-file/prefs.plist").toStdString(),
+                                      Value(Dictionary{}), PreferencesFormat::Binary, &reason));
+    EXPECT_FALSE(reason.empty());
 
     // A description that cannot be used leaves the file as it was.
+    QString error;
     tree.makeMain(tree.mainAppPath());
     writePreferences(Value(Dictionary{{"ZB_AppState", Value::integer(1)}}));
     const QByteArray before = fileBytes(preferencesPath());

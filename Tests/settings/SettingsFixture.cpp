@@ -45,9 +45,10 @@ QString SettingsTest::preferencesPath(bool withExtension) {
 
 void SettingsTest::writePreferences(const Value& record, PreferencesFormat format,
                                     bool withExtension) {
-    QString error;
-    ASSERT_TRUE(writePreferencesFile(preferencesPath(withExtension), record, format, &error))
-        << error.toStdString();
+    std::string error;
+    ASSERT_TRUE(writePreferencesFile(QFile::encodeName(preferencesPath(withExtension)).toStdString(),
+                                     record, format, &error))
+        << error;
 }
 
 void SettingsTest::writePreferencesBytes(const QByteArray& bytes, bool withExtension) {

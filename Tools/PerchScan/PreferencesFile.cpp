@@ -1,6 +1,9 @@
 #include "PreferencesFile.h"
 
 #include "Bundle.h"
+#include "SettingsJson.h"
+
+#include <QFile>
 
 #include <cstdio>
 
@@ -21,20 +24,27 @@ QString settingsDescriptionPath(const QStringList& arguments) {
 QString preferencesFilePath() {
     const perch::Bundle* own = perch::Bundle::main();
     const auto identifier = own ? own->bundleIdentifier() : std::nullopt;
-    return identifier ? preferencesFilePathFor(QString::fromStdString(*identifier)) : QString();
+    return identifier ? QFile::decodeName(preferencesFilePathFor(*identifier).c_str()) : QString();
 }
 
 bool writePreferencesFromDescription(const QString& jsonPath, QString* error) {
-    const auto record = settingsRecordFromJsonFile(jsonPath, error);
-    if (!record)
-        return false;
-    const QString path = preferencesFilePath();
-    if (path.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("no bundle identifier to name the preferences file");
-        return false;
-    }
-    return writePreferencesFile(path, *record, PreferencesFormat::Binary, error);
+    std::string message;
+    const bool written = [&] {
+        const auto record =
+            settingsRecordFromJsonFile(QFile::encodeName(jsonPath).toStdString(), &message);
+        if (!record)
+            return false;
+        const QString path = preferencesFilePath();
+        if (path.isEmpty()) {
+            message = "no bundle identifier to name the preferences file";
+            return false;
+        }
+        return writePreferencesFile(QFile::encodeName(path).toStdString(), *record,
+                                    PreferencesFormat::Binary, &message);
+    }();
+    if (!written && error)
+        *error = QString::fromStdString(message);
+    return written;
 }
 
 void writeDescribedPreferences(const QStringList& arguments) {

@@ -1,10 +1,9 @@
-// The vendors' settings library (include/PerchSettings.h): a C face on the shared writer.
+// The vendors' settings library (include/PerchSettings.h): a C face on the shared writer, with no
+// Qt.
 #include "PerchSettings.h"
 
 #include "PreferencesWriter.h"
-
-#include <QByteArray>
-#include <QFile>
+#include "SettingsJson.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,12 +21,11 @@ namespace {
 
 constexpr std::string_view kJobListKey = PERCH_SETTINGS_JOB_LIST;
 
-void copyMessage(const QString& message, char* error, size_t errorSize) {
+void copyMessage(const std::string& message, char* error, size_t errorSize) {
     if (!error || errorSize == 0)
         return;
-    const QByteArray bytes = message.toUtf8();
-    const size_t length = std::min(static_cast<size_t>(bytes.size()), errorSize - 1);
-    std::memcpy(error, bytes.constData(), length);
+    const size_t length = std::min(message.size(), errorSize - 1);
+    std::memcpy(error, message.data(), length);
     error[length] = '\0';
 }
 
@@ -55,14 +53,14 @@ perch::Value integer32(std::int32_t value) { return perch::Value::integer(value,
 // Writes record for bundleIdentifier; answers 0 or -1 with the reason in error.
 int writeRecord(const perch::Value& record, const char* bundleIdentifier, int format, char* error,
                 size_t errorSize) {
-    QString message;
+    std::string message;
     if (format != PERCH_SETTINGS_BINARY && format != PERCH_SETTINGS_XML) {
-        copyMessage(QStringLiteral("unknown format %1").arg(format), error, errorSize);
+        copyMessage("unknown format " + std::to_string(format), error, errorSize);
         return -1;
     }
-    const QString path = preferencesFilePathFor(
-        QString::fromUtf8(bundleIdentifier ? bundleIdentifier : ""), &message);
-    if (path.isEmpty() ||
+    const std::string path =
+        preferencesFilePathFor(bundleIdentifier ? bundleIdentifier : "", &message);
+    if (path.empty() ||
         !writePreferencesFile(path, record,
                               format == PERCH_SETTINGS_XML ? PreferencesFormat::Xml
                                                            : PreferencesFormat::Binary,
@@ -142,7 +140,7 @@ int perch_settings_add_job(PerchSettings* settings, int32_t number, const char* 
 int perch_settings_write(const PerchSettings* settings, const char* bundleIdentifier, int format,
                          char* error, size_t errorSize) {
     if (!settings) {
-        copyMessage(QStringLiteral("no settings record"), error, errorSize);
+        copyMessage("no settings record", error, errorSize);
         return -1;
     }
     return guarded(
@@ -154,15 +152,14 @@ int perch_settings_write(const PerchSettings* settings, const char* bundleIdenti
 
 int perch_settings_write_json(const char* json, size_t length, const char* bundleIdentifier,
                               int format, char* error, size_t errorSize) {
-    if (!json || length > static_cast<size_t>(std::numeric_limits<qsizetype>::max())) {
-        copyMessage(QStringLiteral("no description"), error, errorSize);
+    if (!json) {
+        copyMessage("no description", error, errorSize);
         return -1;
     }
     return guarded(
         [&] {
-            QString message;
-            const auto record =
-                settingsRecordFromJson(QByteArray(json, static_cast<qsizetype>(length)), &message);
+            std::string message;
+            const auto record = settingsRecordFromJson(std::string_view(json, length), &message);
             if (!record) {
                 copyMessage(message, error, errorSize);
                 return -1;
@@ -177,14 +174,12 @@ int perch_settings_file_path(const char* bundleIdentifier, char* path, size_t si
         return -1;
     return guarded(
         [&] {
-            const QByteArray bytes =
-                QFile::encodeName(preferencesFilePathFor(QString::fromUtf8(bundleIdentifier)));
-            if (bytes.isEmpty() || bytes.size() > std::numeric_limits<int>::max())
+            const std::string bytes = preferencesFilePathFor(bundleIdentifier);
+            if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
                 return -1;
-            const size_t length = static_cast<size_t>(bytes.size());
-            if (path && length < size)
-                std::memcpy(path, bytes.constData(), length + 1);
-            return static_cast<int>(length);
+            if (path && bytes.size() < size)
+                std::memcpy(path, bytes.c_str(), bytes.size() + 1);
+            return static_cast<int>(bytes.size());
         },
         -1);
 }

@@ -1,149 +1,136 @@
 #include "PreferencesWriter.h"
 
-#include "OutsideFile.h"
 #include "PropertyList.h"
 #include "TypedStreamEncoder.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
-#include <QSaveFile>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
-#include <limits>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr auto kAppSettingKey = "ZB_AppSetting";
-// A description is a few lines; anything past this is not one.
-constexpr std::size_t kMaxDescriptionSize = 16 * 1024 * 1024;
 
-void setError(QString* error, const QString& message) {
+void setError(std::string* error, std::string message) {
     if (error)
-        *error = message;
+        *error = std::move(message);
 }
 
-// An integral JSON number as the integer it names; nullopt for other numbers.
-std::optional<std::int64_t> integralNumber(const QJsonValue& json) {
-    const QVariant variant = json.toVariant();
-    if (variant.typeId() == QMetaType::LongLong)
-        return variant.toLongLong();
-    return std::nullopt;
-}
-
-perch::Value integerValue(std::int64_t value) {
-    const bool fits32 = value >= std::numeric_limits<std::int32_t>::min() &&
-                        value <= std::numeric_limits<std::int32_t>::max();
-    return perch::Value::integer(value, fits32 ? 'i' : 'q');
-}
-
-QByteArray propertyListBytes(const perch::Value& preferences, PreferencesFormat format) {
+std::string propertyListBytes(const perch::Value& preferences, PreferencesFormat format) {
     if (format == PreferencesFormat::Xml)
-        return QByteArray::fromStdString(perch::plist::toXml(preferences));
+        return perch::plist::toXml(preferences);
     const perch::Bytes binary = perch::plist::toBinary(preferences);
-    return QByteArray(reinterpret_cast<const char*>(binary.data()),
-                      static_cast<qsizetype>(binary.size()));
+    return std::string(binary.begin(), binary.end());
+}
+
+bool exists(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+// Writes all of content to fd; false on the first failure, with errno set.
+bool writeAll(int fd, const std::string& content) {
+    std::size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t count = ::write(fd, content.data() + written, content.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        written += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+// A new file beside path, made with mode 0666 less the umask; its descriptor and name, or -1.
+int createTemporaryBeside(const std::string& path, std::string& name) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        name = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }
 
 } // namespace
 
-perch::Value valueFromJson(const QJsonValue& json) {
-    switch (json.type()) {
-    case QJsonValue::Bool:
-        return perch::Value(json.toBool());
-    case QJsonValue::Double:
-        if (const auto integer = integralNumber(json))
-            return integerValue(*integer);
-        return perch::Value::real(json.toDouble());
-    case QJsonValue::String:
-        return perch::Value(json.toString().toStdString());
-    case QJsonValue::Array: {
-        perch::Array array;
-        for (const QJsonValue& element : json.toArray())
-            array.push_back(valueFromJson(element));
-        return perch::Value(std::move(array));
-    }
-    case QJsonValue::Object: {
-        const QJsonObject object = json.toObject();
-        perch::Dictionary dictionary;
-        for (auto it = object.begin(); it != object.end(); ++it)
-            dictionary.emplace_back(it.key().toStdString(), valueFromJson(it.value()));
-        return perch::Value(std::move(dictionary));
-    }
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return perch::Value(perch::Null{});
+std::string homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir)
+        return found->pw_dir;
+    return {};
 }
 
-std::optional<perch::Value> settingsRecordFromJson(const QByteArray& json, QString* error) {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        setError(error, QStringLiteral("not JSON at offset %1: %2")
-                            .arg(parseError.offset)
-                            .arg(parseError.errorString()));
-        return std::nullopt;
-    }
-    if (!document.isObject()) {
-        setError(error, QStringLiteral("the description is not a JSON object"));
-        return std::nullopt;
-    }
-    return valueFromJson(document.object());
-}
-
-std::optional<perch::Value> settingsRecordFromJsonFile(const QString& jsonPath, QString* error) {
-    const auto content =
-        perch::readOutsideFile(QFile::encodeName(jsonPath).toStdString(), kMaxDescriptionSize);
-    if (!content) {
-        setError(error, QStringLiteral("cannot read %1: not a readable regular file of 16 MiB "
-                                       "at most")
-                            .arg(jsonPath));
-        return std::nullopt;
-    }
-    QString reason;
-    auto record = settingsRecordFromJson(
-        QByteArray(content->data(), static_cast<qsizetype>(content->size())), &reason);
-    if (!record)
-        setError(error, QStringLiteral("%1: %2").arg(jsonPath, reason));
-    return record;
-}
-
-QString preferencesFilePathFor(const QString& identifier, QString* error) {
-    if (identifier.isEmpty() || identifier.contains(QLatin1Char('/'))) {
-        setError(error, QStringLiteral("the bundle identifier \"%1\" names no file: it is empty "
-                                       "or holds a \"/\"")
-                            .arg(identifier));
+std::string preferencesFilePathFor(const std::string& identifier, std::string* error) {
+    if (identifier.empty() || identifier.find('/') != std::string::npos) {
+        setError(error, "the bundle identifier \"" + identifier +
+                            "\" names no file: it is empty or holds a \"/\"");
         return {};
     }
-    const QString folder = QDir::homePath() + QStringLiteral("/Library/Preferences/");
-    const QString bare = folder + identifier;
-    const QString withExtension = bare + QStringLiteral(".plist");
+    const std::string home = homeFolder();
+    if (home.empty()) {
+        setError(error, "there is no home folder");
+        return {};
+    }
+    const std::string bare = home + "/Library/Preferences/" + identifier;
+    const std::string withExtension = bare + ".plist";
     // The agent reads the bare name when both files are there.
-    if (QFileInfo::exists(bare) && QFileInfo::exists(withExtension))
+    if (exists(bare) && exists(withExtension))
         return bare;
     return withExtension;
 }
 
-bool writePreferencesFile(const QString& path, const perch::Value& record, PreferencesFormat format,
-                          QString* error) {
+bool writePreferencesFile(const std::string& path, const perch::Value& record,
+                          PreferencesFormat format, std::string* error) {
     const perch::Value preferences(
         perch::Dictionary{{kAppSettingKey, perch::Value(perch::typedstream::encode(record))}});
-    const QByteArray content = propertyListBytes(preferences, format);
-    if (content.isEmpty()) {
-        setError(error, QStringLiteral("the property list could not be made"));
+    const std::string content = propertyListBytes(preferences, format);
+    if (content.empty()) {
+        setError(error, "the property list could not be made");
         return false;
     }
-    QDir().mkpath(QFileInfo(path).path());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
-        !file.commit()) {
-        setError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    const auto failed = [&](const char* what, int reason) {
+        setError(error, "cannot write " + path + ": " + what + ": " + std::strerror(reason));
         return false;
+    };
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ec);
+    std::string temporary;
+    const int fd = createTemporaryBeside(path, temporary);
+    if (fd < 0)
+        return failed("no file can be made beside it", errno);
+    // A replaced file keeps its mode.
+    struct stat old {};
+    bool written = writeAll(fd, content) && ::fsync(fd) == 0 &&
+                   (::stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode) ||
+                    ::fchmod(fd, old.st_mode & 07777) == 0);
+    int reason = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        reason = errno;
+    }
+    if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        written = false;
+        reason = errno;
+    }
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return failed("the new file could not be written or put in place", reason);
     }
     return true;
 }

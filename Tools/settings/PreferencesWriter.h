@@ -2,41 +2,28 @@
 
 #include "Value.h"
 
-#include <QByteArray>
-#include <QJsonValue>
-#include <QString>
-
-#include <optional>
+#include <string>
 
 // Writing a main application's preferences file, the one the agent reads its settings from:
 // ~/Library/Preferences/<bundle identifier>.plist, a property list whose key ZB_AppSetting holds
-// the settings record archived as a typedstream (docs/settings-file.md). Shared by PerchScan,
-// `perchctl settings write` and the vendors' C library (include/PerchSettings.h).
+// the settings record archived as a typedstream (docs/settings-file.md). Plain C++ on libplist and
+// our typedstream encoder, shared by PerchScan, `perchctl settings write` and the vendors' C
+// library (include/PerchSettings.h), which links no Qt.
 
 enum class PreferencesFormat { Binary, Xml };
 
-// A JSON value as a value of the settings record: true and false become booleans (archived as
-// numbers 'c' 0 and 1), integral numbers integers ('i' when 32 bits hold them, else 'q'), other
-// numbers reals ('d'), strings strings, arrays arrays, objects dictionaries (keys sorted), null
-// Null.
-perch::Value valueFromJson(const QJsonValue& json);
-
-// The settings record that a JSON document describes: its top-level object. Nullopt, with a
-// message in *error, for malformed JSON or another top level.
-std::optional<perch::Value> settingsRecordFromJson(const QByteArray& json, QString* error);
-
-// The settings record described by the JSON file at jsonPath (a regular file of 16 MiB at most);
-// nullopt, with a message in *error, when it cannot be read or is no description.
-std::optional<perch::Value> settingsRecordFromJsonFile(const QString& jsonPath, QString* error);
+// The user's home folder: $HOME, else the password database's entry; empty when neither has one.
+std::string homeFolder();
 
 // The preferences file that the agent reads for a main application with this bundle identifier,
 // in ~/Library/Preferences: the bare identifier when both it and "<identifier>.plist" exist there,
 // else "<identifier>.plist". Empty, with a message in *error, for an identifier that names no
-// file: empty, or holding a "/".
-QString preferencesFilePathFor(const QString& identifier, QString* error = nullptr);
+// file (empty, or holding a "/") and when there is no home folder.
+std::string preferencesFilePathFor(const std::string& identifier, std::string* error = nullptr);
 
 // Replaces the file at path, atomically, with a property list of the given form whose one key
-// ZB_AppSetting holds record archived; makes the folder when missing. False, with a message in
-// *error, when it cannot; the file is then left as it was.
-bool writePreferencesFile(const QString& path, const perch::Value& record, PreferencesFormat format,
-                          QString* error);
+// ZB_AppSetting holds record archived; makes the folder when missing. A new file's mode is
+// 0666 less the umask; a replaced file keeps its mode. False, with a message in *error, when it
+// cannot; the file is then left as it was.
+bool writePreferencesFile(const std::string& path, const perch::Value& record,
+                          PreferencesFormat format, std::string* error);
