@@ -1,14 +1,17 @@
-// `perchctl settings write`: the preferences file the agent reads, written from a JSON
-// description without starting anything.
+// `perchctl settings write` and `read`: the preferences file the agent reads, written from a JSON
+// description without starting anything, and read back as that description.
 #include "VendorSupport.h"
 
 #include "ChildProcess.h"
 #include "JobRecord.h"
+#include "PropertyList.h"
 #include "SettingsRecord.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,11 @@ TEST_F(SettingsWriteTest, BadArgumentsPrintTheUsage) {
         {"write", "--id", kIdentifier, description, "--xml"},
         {"write", "--id", kIdentifier, description, description},
         {"write", "--id", kIdentifier, "--id", kIdentifier, description},
+        {"read"},
+        {"read", "--id"},
+        {"read", "--file", ""},
+        {"read", "--name", kIdentifier},
+        {"read", "--id", kIdentifier, "--file", target},
     };
     for (const QStringList& arguments : cases) {
         SCOPED_TRACE(arguments.join(" ").toStdString());
@@ -146,6 +154,83 @@ TEST_F(SettingsWriteTest, WritesTheBareNameWhenTheAgentReadsThat) {
     EXPECT_EQ(run.out, bare + "\n");
     EXPECT_TRUE(perch::test::settingsRecordInFile(bare));
     EXPECT_EQ(fileBytes(target), "old");
+}
+
+TEST_F(SettingsWriteTest, ReadPrintsTheRecordAsTheDescriptionWriteTakes) {
+    writeText(description, R"({"ZB_IsModal": true, "ZB_AppState": 306, "Big": 4294967296,
+                               "Ratio": 2.0, "Name": "Scan to \u00c4", "Nothing": null,
+                               "ZB_JobMdlArray": [{"ZBMenu_Num": -1}]})");
+    ASSERT_EQ(settingsCommand({"write", "--id", kIdentifier, description, "--binary"}).exitCode, 0);
+    const auto byId = settingsCommand({"read", "--id", kIdentifier});
+    ASSERT_EQ(byId.exitCode, 0) << byId.err.toStdString();
+    EXPECT_EQ(byId.out, QString::fromUtf8(R"({
+    "Big": 4294967296,
+    "Name": "Scan to Ä",
+    "Nothing": null,
+    "Ratio": 2.0,
+    "ZB_AppState": 306,
+    "ZB_IsModal": true,
+    "ZB_JobMdlArray": [
+        {
+            "ZBMenu_Num": -1
+        }
+    ]
+}
+)"));
+    const auto byFile = settingsCommand({"read", "--file", target});
+    ASSERT_EQ(byFile.exitCode, 0) << byFile.err.toStdString();
+    EXPECT_EQ(byFile.out, byId.out);
+
+    // What it prints, written again, is read by the agent as the same record.
+    const QString printed = homeDir() + "/vendor/printed.json";
+    writeText(printed, byId.out.toUtf8());
+    const QString again = "com.example.Again";
+    ASSERT_EQ(settingsCommand({"write", "--id", again, printed}).exitCode, 0);
+    const auto first = perch::test::settingsRecordInFile(target);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(perch::test::settingsRecordInFile(perch::test::preferencesFileFor(again)), first);
+}
+
+TEST_F(SettingsWriteTest, ReadSaysWhyAFileHoldsNoRecord) {
+    const QString folder = homeDir() + "/vendor/";
+    QDir().mkpath(folder + "folder.plist");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "fifo.plist").constData(), 0600), 0);
+    writeText(folder + "text.plist", "not a property list");
+    const auto plistFile = [&](const QString& name, const Value& content) {
+        writeText(folder + name, QByteArray::fromStdString(perch::plist::toXml(content)));
+        return folder + name;
+    };
+    struct Case {
+        QString path;
+        QString reason;
+    };
+    const Case cases[] = {
+        {folder + "missing.plist", "No such file or directory"},
+        {folder + "folder.plist", "not a regular file"},
+        {folder + "fifo.plist", "not a regular file"},
+        {folder + "text.plist", "not a property list"},
+        {plistFile("array.plist", Value(perch::Array{})), "top level is not a dictionary"},
+        {plistFile("other.plist", Value(Dictionary{{"Other", Value("x")}})),
+         "no ZB_AppSetting key"},
+        {plistFile("string.plist", Value(Dictionary{{"ZB_AppSetting", Value("x")}})),
+         "ZB_AppSetting is not data"},
+        {plistFile("garbage.plist",
+                   Value(Dictionary{{"ZB_AppSetting", Value(perch::Bytes{4, 11, 1, 2})}})),
+         "ZB_AppSetting holds no settings record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const auto run = settingsCommand({"read", "--file", c.path});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_TRUE(run.err.startsWith("perchctl settings: " + c.path + ": no settings record: " +
+                                       c.reason))
+            << run.err.toStdString();
+    }
+    // By identifier: the file the agent would read is missing.
+    const auto none = settingsCommand({"read", "--id", kIdentifier});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(none.err.contains(target + ": no settings record")) << none.err.toStdString();
 }
 
 } // namespace

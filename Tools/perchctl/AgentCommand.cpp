@@ -11,12 +11,6 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: perchctl agent status [--id BUNDLE-ID]\n"
-    "  Prints what the running agent sees, one KEY=VALUE line each: the scanner's last\n"
-    "  reading, polling and watching, the main application, the data source and the paths.\n"
-    "  --id  the agent's bundle identifier (default: org.perch.PerchAgent)\n";
-
 constexpr char kDefaultAgent[] = "org.perch.PerchAgent";
 constexpr int kReplyWaitMs = 3000;
 
@@ -48,7 +42,7 @@ int runAgentCommand(const QStringList& arguments) {
     QTextStream err(stderr);
     const auto identifier = parseStatus(arguments);
     if (!identifier) {
-        err << kUsage;
+        err << kAgentUsage;
         return 2;
     }
     const auto busName = perch::busNameForBundleIdentifier(identifier->toStdString());

@@ -10,16 +10,6 @@ namespace {
 
 using perch::sim::ScannerState;
 
-constexpr char kUsage[] = "usage: perchctl scanner plug | unplug | press [N] | release "
-                          "| connection N | status\n"
-                          "  plug          connection 0 (connected and usable)\n"
-                          "  unplug        connection -1, button 0\n"
-                          "  press [N]     button N (a nonzero value, default 1)\n"
-                          "  release       button 0\n"
-                          "  connection N  any connection status (a signed 32-bit value)\n"
-                          "  status        print the connection and button status\n"
-                          "The state lives in $PERCH_SIM_STATE, else in $XDG_RUNTIME_DIR.\n";
-
 // What a command changes; what it leaves unset stays as it was.
 struct Change {
     std::optional<std::int32_t> connection;
@@ -68,7 +58,7 @@ int runScannerCommand(const QStringList& arguments) {
     const bool status = arguments == QStringList{QStringLiteral("status")};
     const std::optional<Change> change = status ? std::nullopt : parseChange(arguments);
     if (!status && !change) {
-        err << kUsage;
+        err << kScannerUsage;
         return 2;
     }
     const std::string path = perch::sim::stateFilePath();

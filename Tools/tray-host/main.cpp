@@ -18,6 +18,14 @@ namespace {
 using perch::tray::DBusMenuClient;
 using perch::tray::MenuEntry;
 
+constexpr char kUsage[] =
+    "usage: perch-tray-host watch | menu [--picture FILE] | click LABEL\n"
+    "  watch                  own the StatusNotifierWatcher on the session bus until ended,\n"
+    "                         printing each item that registers\n"
+    "  menu [--picture FILE]  open the first registered item's menu and print it; --picture\n"
+    "                         also draws it into FILE (PNG)\n"
+    "  click LABEL            open the menu and click the entry shown as LABEL\n";
+
 int fail(const QString& message) {
     QTextStream(stderr) << "perch-tray-host: " << message << '\n';
     return 1;
@@ -79,6 +87,10 @@ int main(int argc, char** argv) {
         return watch(app);
     if (command == QLatin1String("menu") || command == QLatin1String("click"))
         return menu(args);
-    return fail(
-        QStringLiteral("usage: perch-tray-host watch | menu [--picture FILE] | click LABEL"));
+    if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
+        QTextStream(stdout) << kUsage;
+        return 0;
+    }
+    QTextStream(stderr) << kUsage;
+    return 2;
 }
