@@ -1,7 +1,6 @@
 #include "PerchApp_Utility.h"
 
 #include "AgentLog.h"
-#include "DataSourcesFolder.h"
 #include "LoadableBundle.h"
 #include "ProcessManager.h"
 #include "Workspace.h"
@@ -58,10 +57,21 @@ bool PerchApp_Utility::isAppLaunched() {
 }
 
 QString PerchApp_Utility::dataSourcesFolder() {
+    const auto withSlash = [](const QString& folder) {
+        return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    };
     const QString moved = qEnvironmentVariable(PERCH_DATA_SOURCES_DIR_ENV);
-    if (moved.isEmpty())
-        return QString::fromUtf8(kBuildDataSourcesFolder);
-    return moved.endsWith(QLatin1Char('/')) ? moved : moved + QLatin1Char('/');
+    if (!moved.isEmpty())
+        return withSlash(moved);
+    const QString named = stringFromInfoDict(QStringLiteral(PERCH_DATA_SOURCES_FOLDER_KEY));
+    if (QDir::isAbsolutePath(named))
+        return withSlash(QDir::cleanPath(named));
+    if (!named.isEmpty()) {
+        const QString mainApp = getMainAppPath();
+        if (!mainApp.isEmpty())
+            return withSlash(QDir::cleanPath(mainApp + QLatin1Char('/') + named));
+    }
+    return QString::fromUtf8(PERCH_DATA_SOURCES_FOLDER);
 }
 
 PerchApp_Utility::ButtonStatusFunction PerchApp_Utility::dsBtnFunctionCheck() {

@@ -27,9 +27,12 @@ public:
     static bool isAppLaunched();
 
     // --- Device bridge ---
-    // The folder the data sources are looked up in, with a trailing "/": the one that the
-    // environment variable PERCH_DATA_SOURCES_DIR names, else the one chosen at build time
-    // (PERCH_DATA_SOURCES_FOLDER, by default "/Library/Image Capture/TWAIN Data Sources/").
+    // The folder the data sources are looked up in, with a trailing "/", the first of: the one
+    // that the environment variable PERCH_DATA_SOURCES_DIR names; the one that the agent's
+    // Info.plist key PerchDataSourcesFolder names, absolute or relative to the main application's
+    // bundle (a relative one counts only while the main application's bundle is found); the one
+    // chosen at build time (PERCH_DATA_SOURCES_FOLDER, by default
+    // "/Library/Image Capture/TWAIN Data Sources/").
     static QString dataSourcesFolder();
     static ButtonStatusFunction dsBtnFunctionCheck();
     static std::int32_t dsButtonStatusCheck(std::uint32_t* btnStatus, std::uint32_t* usbLocIDPtr);

@@ -8,6 +8,7 @@
 #include "Scanner.h"
 #include "TestSupport.h"
 
+#include "PerchDataSource.h"
 #include "ProcessManager.h"
 
 #include <QProcess>
@@ -30,8 +31,9 @@ protected:
     void TearDown() override { perch::test::endChild(agent); }
 
     // Starts the agent at agentPath with its standard error kept, and waits until it answers.
-    void startAgent(const QString& agentPath) {
-        agent.setProcessEnvironment(perch::test::agentEnvironment());
+    void startAgent(const QString& agentPath,
+                    const QProcessEnvironment& environment = perch::test::agentEnvironment()) {
+        agent.setProcessEnvironment(environment);
         agent.start(agentPath + "/Contents/MacOS/PerchAgent", {});
         ASSERT_TRUE(agent.waitForStarted());
         ASSERT_TRUE(perch::test::waitFor([] { return agentStatus().exitCode == 0; }, 10000));
@@ -108,6 +110,63 @@ TEST_F(DiagnosticsTest, MissingDataSourceIsShownAndLoggedOnce) {
     perch::test::endChild(agent);
     const QString log = QString::fromUtf8(agent.readAllStandardError());
     EXPECT_EQ(log.count("no data source at " + missing), 1) << log.toStdString();
+}
+
+// Where the agent looks for its data source, first to last: the environment variable, the
+// Info.plist key PerchDataSourcesFolder (absolute, or relative to the main application's bundle),
+// the folder it was built for.
+TEST_F(DiagnosticsTest, DataSourcesFolderOrder) {
+    perch::test::setScanner(0, 0);
+    const QString mainApp = tree.makeMainApp("Applications/PerchScan.app");
+    const QString beside = mainApp + "/Contents/Library/Data Sources";
+    const QString elsewhere = tree.root() + "/opt/vendor/data-sources";
+    const QString moved = tree.root() + "/moved";
+    for (const QString& folder : {beside, elsewhere, moved})
+        tree.makeBundle(QString(folder + "/PerchSimulator.ds").mid(tree.root().size() + 1),
+                        perch::test::BundleTree::builtInfo(PERCH_SIMULATOR_DS),
+                        PERCH_SIMULATOR_DS "/Contents/MacOS/PerchSimulator");
+    struct Case {
+        const char* name;
+        perch::Value key; // Null: no key
+        QString environment;
+        QString folder;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"relative key", perch::Value("Contents/Library/Data Sources"), {}, beside + "/", true},
+        {"relative key going up", perch::Value("../../opt/vendor/data-sources/"), {},
+         elsewhere + "/", true},
+        {"absolute key", perch::Value(elsewhere.toStdString()), {}, elsewhere + "/", true},
+        {"environment before the key", perch::Value("Contents/Library/Data Sources"), moved,
+         moved + "/", true},
+        {"empty key", perch::Value(""), {}, PERCH_DATA_SOURCES_FOLDER, false},
+        {"key that is no string", perch::Value(true), {}, PERCH_DATA_SOURCES_FOLDER, false},
+        {"no key", perch::Value(perch::Null{}), {}, PERCH_DATA_SOURCES_FOLDER, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString agentPath =
+            tree.makeAgent("Applications/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app",
+                           {{PERCH_DATA_SOURCES_FOLDER_KEY, c.key}});
+        QProcessEnvironment environment = perch::test::agentEnvironment();
+        environment.remove(PERCH_DATA_SOURCES_DIR_ENV);
+        if (!c.environment.isEmpty())
+            environment.insert(PERCH_DATA_SOURCES_DIR_ENV, c.environment);
+        startAgent(agentPath, environment);
+        const auto status = keyValueLines(agentStatus().out);
+        EXPECT_EQ(status.value("DataSourcesFolder"), c.folder);
+        // The built-in folder is the system's; whether it holds a simulator is not ours to say.
+        if (c.loaded) {
+            EXPECT_TRUE(perch::test::waitFor(
+                [] {
+                    const auto now = keyValueLines(agentStatus().out);
+                    return now.value("DataSourceLoaded") == "true" &&
+                           now.value("ConnectionStatus") == "0";
+                },
+                5000));
+        }
+        perch::test::endChild(agent);
+    }
 }
 
 TEST(AgentStatusCommand, NoAgentAndBadArguments) {
