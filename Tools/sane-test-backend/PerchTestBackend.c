@@ -1,5 +1,6 @@
 /*
- * A SANE backend for tests, loaded by the real libsane through its dll backend as "perchtest".
+ * A SANE backend for tests and vendors' CI, loaded by the real libsane through its dll backend
+ * as "perchtest".
  *
  * Everything it reports comes from the file perchtest.conf in the first folder of
  * SANE_CONFIG_DIR, read afresh at every entry point, so a test changes the devices while they

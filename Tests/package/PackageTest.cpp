@@ -1,0 +1,263 @@
+// The Debian packages that `make package` makes, made once from this build with CPack and
+// installed into a scratch root with dpkg-deb, as a vendor or a user gets them.
+#include "VendorSupport.h"
+
+#include "AgentProcess.h"
+#include "ChildProcess.h"
+#include "Scanner.h"
+#include "ScopedEnvironment.h"
+#include "TestSupport.h"
+
+#include "PerchDataSource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace perch::test {
+namespace {
+
+// The agent's bundle inside the installed reference main application.
+const QString kInstalledAgent =
+    QStringLiteral(PERCH_INSTALLED_BUNDLES "/PerchScan.app/Contents/Library/LoginItems/"
+                   "PerchAgent.app");
+// The data sources' folder without its trailing "/".
+const QString kFolder = QString(PERCH_DATA_SOURCES_FOLDER).chopped(1);
+
+struct Package {
+    QString name;
+    QString file; // the .deb
+};
+
+class PackageTest : public ::testing::Test {
+protected:
+    // Makes the packages and installs them all into the scratch root.
+    static void SetUpTestSuite() {
+        sScratch = std::make_unique<QTemporaryDir>();
+        const QString out = sScratch->path() + "/out";
+        sMade = runToEnd(PERCH_CPACK, {"-G", "DEB", "--config", PERCH_BUILD_DIR "/CPackConfig.cmake",
+                                       "-B", out},
+                         540000);
+        for (const QFileInfo& deb : QDir(out).entryInfoList({"*.deb"}, QDir::Files)) {
+            const QString name = field(deb.filePath(), "Package");
+            sPackages.push_back({name, deb.filePath()});
+            runToEnd("dpkg-deb", {"-x", deb.filePath(), root()});
+        }
+    }
+    static void TearDownTestSuite() { sScratch.reset(); }
+
+    void SetUp() override {
+        ASSERT_EQ(sMade.exitCode, 0) << sMade.out.toStdString() << sMade.err.toStdString();
+    }
+
+    static QString root() { return sScratch->path() + "/root"; }
+
+    static QString field(const QString& deb, const QString& name) {
+        return runToEnd("dpkg-deb", {"-f", deb, name}).out.trimmed();
+    }
+
+    static const Package* package(const QString& name) {
+        for (const Package& p : sPackages)
+            if (p.name == name)
+                return &p;
+        return nullptr;
+    }
+
+    // The files a package holds, as absolute paths once installed; folders left out.
+    static QStringList contents(const Package& p) {
+        QStringList files;
+        const QString listing = runToEnd("dpkg-deb", {"-c", p.file}).out;
+        for (const QString& line : listing.split(u'\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith(u'd'))
+                continue;
+            // "-rw-r--r-- root/root 1234 2024-01-01 00:00 ./usr/bin/perchctl[ -> target]"
+            QString path = line.section(QRegularExpression(" +"), 5);
+            path = path.section(" -> ", 0, 0);
+            files << path.mid(1);
+        }
+        return files;
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> sScratch;
+    static inline ProcessRun sMade;
+    static inline std::vector<Package> sPackages;
+};
+
+TEST_F(PackageTest, EachPackageHoldsItsParts) {
+    const QString multiarchLib = PERCH_INSTALLED_LIB;
+    struct Case {
+        QString package;
+        QStringList files;
+    };
+    const Case cases[] = {
+        {"perch-agent",
+         {PERCH_INSTALLED_BUNDLES "/PerchAgent.app/Contents/Info.plist",
+          PERCH_INSTALLED_BUNDLES "/PerchAgent.app/Contents/MacOS/PerchAgent",
+          PERCH_INSTALLED_BUNDLES "/PerchAgent.app/Contents/Resources/bex_osx.svg",
+          PERCH_INSTALLED_BUNDLES "/PerchAgent.app/Contents/Resources/en.lproj/Localizable.strings",
+          PERCH_INSTALLED_BIN "/perchctl", PERCH_INSTALLED_MAN "/man1/perchctl.1.gz",
+          kFolder + "/PerchSANE.ds/Contents/Info.plist",
+          kFolder + "/PerchSANE.ds/Contents/MacOS/PerchSANE",
+          PERCH_INSTALLED_SHARE "/doc/perch-agent/copyright"}},
+        {"perchscan",
+         {PERCH_INSTALLED_BUNDLES "/PerchScan.app/Contents/MacOS/PerchScan",
+          PERCH_INSTALLED_BUNDLES "/PerchScan.app/Contents/Info.plist",
+          kInstalledAgent + "/Contents/MacOS/PerchAgent",
+          kInstalledAgent + "/Contents/Info.plist"}},
+        {"perch-tools",
+         {PERCH_INSTALLED_BIN "/perch-tray-host", PERCH_INSTALLED_MAN "/man1/perch-tray-host.1.gz",
+          kFolder + "/PerchSimulator.ds/Contents/MacOS/PerchSimulator",
+          multiarchLib + "/perch/sane-test-backend/libsane-perchtest.so.1"}},
+        {"libperchsettings0",
+         {multiarchLib + "/libperchsettings.so.0", multiarchLib + "/libperchsettings.so." PERCH_VERSION}},
+        {"libperchsettings-dev",
+         {PERCH_INSTALLED_INCLUDE "/PerchSettings.h", PERCH_INSTALLED_INCLUDE "/PerchDataSource.h",
+          multiarchLib + "/libperchsettings.so", multiarchLib + "/pkgconfig/perchsettings.pc",
+          multiarchLib + "/cmake/PerchSettings/PerchSettingsConfig.cmake",
+          multiarchLib + "/cmake/PerchSettings/PerchSettingsConfigVersion.cmake"}},
+        {"perch-doc",
+         {PERCH_INSTALLED_DOC "/README.md", PERCH_INSTALLED_DOC "/LICENSE",
+          PERCH_INSTALLED_DOC "/docs/shipping-the-agent.md",
+          PERCH_INSTALLED_DOC "/examples/write_settings.c"}},
+    };
+    ASSERT_EQ(sPackages.size(), std::size(cases));
+    QStringList everything;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.package.toStdString());
+        const Package* p = package(c.package);
+        ASSERT_TRUE(p);
+        const QStringList files = contents(*p);
+        for (const QString& file : c.files)
+            EXPECT_TRUE(files.contains(file)) << file.toStdString();
+        // Debian wants these in every package.
+        EXPECT_TRUE(files.contains(PERCH_INSTALLED_SHARE "/doc/" + c.package + "/copyright"));
+        EXPECT_TRUE(files.contains(PERCH_INSTALLED_SHARE "/doc/" + c.package + "/changelog.gz"));
+        everything += files;
+    }
+    // No file is in two packages.
+    EXPECT_EQ(everything.size(), QSet<QString>(everything.begin(), everything.end()).size());
+}
+
+TEST_F(PackageTest, DependenciesComeFromTheBinaries) {
+    struct Case {
+        QString package;
+        QStringList wanted;
+        QStringList unwanted;
+    };
+    const Case cases[] = {
+        // The agent's Qt, libplist and GLib, libsane for PerchSANE.ds, and the SVG plug-in that
+        // Qt loads for the tray icons.
+        {"perch-agent",
+         {"libqt6widgets6", "libqt6dbus6", "libplist3", "libglib2.0-0", "libsane1", "libqt6svg6"},
+         {}},
+        {"libperchsettings0", {"libplist3", "libstdc++6"}, {"libqt6core6"}},
+        {"libperchsettings-dev", {"libperchsettings0 (= " PERCH_VERSION ")"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.package.toStdString());
+        const Package* p = package(c.package);
+        ASSERT_TRUE(p);
+        const QString depends = field(p->file, "Depends");
+        for (const QString& wanted : c.wanted)
+            EXPECT_TRUE(depends.contains(wanted)) << depends.toStdString();
+        for (const QString& unwanted : c.unwanted)
+            EXPECT_FALSE(depends.contains(unwanted)) << depends.toStdString();
+    }
+    EXPECT_EQ(field(package("perch-doc")->file, "Architecture"), "all");
+}
+
+// The installed agent looks in the folder it was built for, where the packages put the data
+// sources; pointed at that folder inside the scratch root, it loads the installed simulator.
+TEST_F(PackageTest, InstalledAgentFindsItsDataSources) {
+    for (const QString& bundle : {"PerchSANE.ds", "PerchSimulator.ds"})
+        EXPECT_TRUE(QFileInfo(root() + kFolder + "/" + bundle + "/Contents/Info.plist").isFile())
+            << bundle.toStdString();
+    QFile header(root() + PERCH_INSTALLED_INCLUDE "/PerchDataSource.h");
+    ASSERT_TRUE(header.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(header.readAll().contains("#define PERCH_DATA_SOURCES_FOLDER \"" +
+                                          QByteArray(PERCH_DATA_SOURCES_FOLDER) + "\""));
+
+    setScanner(0, 0);
+    const auto statusOfAgent = [](const QProcessEnvironment& environment) {
+        QProcess agent;
+        EXPECT_TRUE(startAgentProcess(agent, root() + kInstalledAgent, environment));
+        QMap<QString, QString> status;
+        waitFor(
+            [&] {
+                status = keyValueLines(runToEnd(perchctlPath(), {"agent", "status"}).out);
+                return status.value("DataSourceLoaded") == "true" ||
+                       status.value("DataSourceProblem").startsWith("no data source at ");
+            },
+            10000);
+        endChild(agent);
+        return status;
+    };
+    QProcessEnvironment environment = agentEnvironment();
+    environment.remove(PERCH_DATA_SOURCES_DIR_ENV);
+    const auto asInstalled = statusOfAgent(environment);
+    EXPECT_EQ(asInstalled.value("AgentBundle"), root() + kInstalledAgent);
+    EXPECT_EQ(asInstalled.value("DataSourcesFolder"), PERCH_DATA_SOURCES_FOLDER);
+
+    environment.insert(PERCH_DATA_SOURCES_DIR_ENV, root() + kFolder);
+    const auto inScratch = statusOfAgent(environment);
+    EXPECT_EQ(inScratch.value("DataSourceLoaded"), "true") << inScratch.value("DataSourceProblem").toStdString();
+    EXPECT_EQ(inScratch.value("MainApplicationPath"), root() + PERCH_INSTALLED_BUNDLES "/PerchScan.app");
+}
+
+// The example settings writer, built against the installed library and headers with its CMake
+// package and with pkg-config, writes what the agent reads; the library exports the C interface
+// alone and needs no Qt.
+TEST_F(PackageTest, ExampleBuildsAgainstTheInstalledLibrary) {
+    const QString lib = root() + PERCH_INSTALLED_LIB;
+    const QString library = lib + "/libperchsettings.so.0";
+    const auto exported = runToEnd("nm", {"-D", "--defined-only", library});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    for (const QString& line : exported.out.split(u'\n', Qt::SkipEmptyParts))
+        EXPECT_TRUE(line.section(u' ', 2).startsWith("perch_settings_")) << line.toStdString();
+    const auto needed = runToEnd("readelf", {"-d", library});
+    EXPECT_FALSE(needed.out.contains("Qt")) << needed.out.toStdString();
+
+    const QString build = sScratch->path() + "/example";
+    const auto configured =
+        runToEnd(PERCH_CMAKE, {"-S", PERCH_SOURCE_DIR "/examples", "-B", build,
+                               "-DCMAKE_PREFIX_PATH=" + root() + PERCH_INSTALLED_PREFIX},
+                 120000);
+    ASSERT_EQ(configured.exitCode, 0) << configured.out.toStdString() << configured.err.toStdString();
+    const auto built = runToEnd(PERCH_CMAKE, {"--build", build}, 120000);
+    ASSERT_EQ(built.exitCode, 0) << built.out.toStdString() << built.err.toStdString();
+
+    QStringList flags;
+    {
+        const ScopedEnvironment sysroot("PKG_CONFIG_SYSROOT_DIR", root());
+        const ScopedEnvironment path("PKG_CONFIG_LIBDIR", lib + "/pkgconfig");
+        const auto pc = runToEnd("pkg-config", {"--cflags", "--libs", "perchsettings"});
+        ASSERT_EQ(pc.exitCode, 0) << pc.err.toStdString();
+        flags = pc.out.trimmed().split(u' ', Qt::SkipEmptyParts);
+    }
+    const QString withPkgConfig = sScratch->path() + "/write_settings";
+    const auto compiled = runToEnd(
+        "cc", QStringList{"-std=c99", "-Wall", "-Werror", PERCH_SOURCE_DIR "/examples/write_settings.c",
+                          "-o", withPkgConfig} + flags);
+    ASSERT_EQ(compiled.exitCode, 0) << compiled.err.toStdString();
+
+    const ScopedEnvironment libraryPath("LD_LIBRARY_PATH", lib);
+    for (const QString& program : {build + "/write_settings", withPkgConfig}) {
+        SCOPED_TRACE(program.toStdString());
+        const QString identifier = "com.example.Installed";
+        QFile::remove(preferencesFileFor(identifier));
+        const auto run = runToEnd(program, {identifier});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, preferencesFileFor(identifier) + "\n");
+        EXPECT_TRUE(settingsRecordInFile(preferencesFileFor(identifier)));
+    }
+}
+
+} // namespace
+} // namespace perch::test

@@ -1,0 +1,102 @@
+# Debian packages made with CPack, one per install component (cmake/Install.cmake): `cpack` in the
+# build folder, or `make package`, writes them there. Their dependencies on other packages are
+# computed from the programs and libraries they hold (dpkg-shlibdeps), plus the plug-ins that Qt
+# loads at run time, which no program links.
+set(PERCH_PACKAGE_MAINTAINER "Perch developers <perch@example.org>" CACHE STRING
+    "The Maintainer field of the Debian packages")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME perch)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "The Perch developers")
+set(CPACK_PACKAGE_CONTACT "${PERCH_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING IGNORE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+set(CPACK_COMPONENTS_ALL agent reference tools settings settings-dev docs)
+
+# perch_package(COMPONENT NAME SECTION SUMMARY DESCRIPTION [DEPENDS ...] [RECOMMENDS ...]
+#               [ARCHITECTURE arch]): the package of COMPONENT, with a copyright file and a
+# changelog in its documentation folder, as Debian wants in every package.
+function(perch_package COMPONENT)
+    cmake_parse_arguments(ARG "" "NAME;SECTION;SUMMARY;DESCRIPTION;ARCHITECTURE"
+                          "DEPENDS;RECOMMENDS" ${ARGN})
+    string(TOUPPER "${COMPONENT}" C)
+    set(CPACK_DEBIAN_${C}_PACKAGE_NAME "${ARG_NAME}" PARENT_SCOPE)
+    set(CPACK_DEBIAN_${C}_PACKAGE_SECTION "${ARG_SECTION}" PARENT_SCOPE)
+    set(CPACK_COMPONENT_${C}_DESCRIPTION "${ARG_SUMMARY}\n${ARG_DESCRIPTION}" PARENT_SCOPE)
+    if(ARG_DEPENDS)
+        string(JOIN ", " depends ${ARG_DEPENDS})
+        set(CPACK_DEBIAN_${C}_PACKAGE_DEPENDS "${depends}" PARENT_SCOPE)
+    endif()
+    if(ARG_RECOMMENDS)
+        string(JOIN ", " recommends ${ARG_RECOMMENDS})
+        set(CPACK_DEBIAN_${C}_PACKAGE_RECOMMENDS "${recommends}" PARENT_SCOPE)
+    endif()
+    if(ARG_ARCHITECTURE)
+        set(CPACK_DEBIAN_${C}_PACKAGE_ARCHITECTURE "${ARG_ARCHITECTURE}" PARENT_SCOPE)
+    endif()
+
+    set(doc "${CMAKE_INSTALL_DATAROOTDIR}/doc/${ARG_NAME}")
+    set(PACKAGE "${ARG_NAME}")
+    set(folder "${CMAKE_BINARY_DIR}/debian/${ARG_NAME}")
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in" "${folder}/copyright" @ONLY)
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in" "${folder}/changelog" @ONLY)
+    add_custom_command(OUTPUT "${folder}/changelog.gz"
+        COMMAND gzip -9 -n -c "${folder}/changelog" > "${folder}/changelog.gz"
+        DEPENDS "${folder}/changelog" VERBATIM)
+    add_custom_target(changelog-${ARG_NAME} ALL DEPENDS "${folder}/changelog.gz")
+    install(FILES "${folder}/copyright" "${folder}/changelog.gz" DESTINATION "${doc}"
+            COMPONENT ${COMPONENT})
+endfunction()
+
+string(TIMESTAMP PERCH_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+
+perch_package(agent NAME perch-agent SECTION utils
+    SUMMARY "scanner-button tray agent, for vendors to ship in their application"
+    DESCRIPTION "The Perch agent sits in the desktop's tray beside a scanning application, \
+watches the scanner's button through the vendor's data-source plug-in and starts the \
+application when the button is pressed. This package holds the agent's bundle, for a vendor \
+to copy into its application's bundle, perchctl, and PerchSANE.ds, the data source for \
+scanners that SANE drives."
+    DEPENDS libqt6svg6
+    RECOMMENDS qt6-image-formats-plugins)
+perch_package(reference NAME perchscan SECTION utils
+    SUMMARY "reference scanning application for the Perch agent"
+    DESCRIPTION "PerchScan.app plays the scanning application's side of the Perch agent's \
+contract, with the agent inside its bundle: for trying the agent and for tests. Not for \
+vendors' packages."
+    DEPENDS libqt6svg6
+    RECOMMENDS perch-tools)
+perch_package(tools NAME perch-tools SECTION devel
+    SUMMARY "tools for testing the Perch agent in vendors' CI"
+    DESCRIPTION "The simulated scanner's data source PerchSimulator.ds (driven by perchctl \
+scanner), perch-tray-host, a desktop's tray on the session bus that reads and clicks the \
+agent's menu, and libsane-perchtest, a SANE backend with pretend scanners whose buttons a \
+file sets."
+    DEPENDS libqt6svg6
+    RECOMMENDS perch-agent libsane1)
+perch_package(settings NAME libperchsettings${PROJECT_VERSION_MAJOR} SECTION libs
+    SUMMARY "writes the preferences file that the Perch agent reads"
+    DESCRIPTION "libperchsettings lets a scanning application written in any language with a \
+C interface write the settings and scan jobs that the Perch agent reads.")
+perch_package(settings-dev NAME libperchsettings-dev SECTION libdevel
+    SUMMARY "development files for libperchsettings and Perch data sources"
+    DESCRIPTION "The headers PerchSettings.h and PerchDataSource.h (the data-source plug-in \
+interface, with the data sources' folder of this build), the link library, a pkg-config file \
+(perchsettings) and a CMake package (find_package(PerchSettings)).")
+set(CPACK_COMPONENT_SETTINGS-DEV_DEPENDS settings)
+perch_package(docs NAME perch-doc SECTION doc ARCHITECTURE all
+    SUMMARY "documentation of the Perch agent for vendors"
+    DESCRIPTION "How to ship the agent, the D-Bus link protocol, the data-source plug-in \
+interface, the preferences file, the SANE data source and desktop integration, and an example \
+vendor tree.")
+
+include(CPack)
