@@ -11,10 +11,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -356,6 +358,30 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigurationCase{
             "huge", "[Scanner]\nDevice=perchtest:b\n" + QByteArray(100000, '#'), kUnusable, {}},
         ConfigurationCase{"not a key file", "Device=perchtest:b\n", kUnusable, {}}));
+
+// A configuration file changed while its device is watched is followed: one replaced by a new
+// file renamed over it, and one rewritten in place.
+TEST_F(SaneDataSourceTest, FollowsTheConfigurationWhileWatching) {
+    backend().setDevices("device a\noption scan bool\ndevice b\noption email bool\npress email\n");
+    writeConfiguration("[Scanner]\nDevice=perchtest:a\n");
+    ASSERT_TRUE(readsEventually(kUsable));
+
+    const QByteArray namesB = "[Scanner]\nDevice=perchtest:b\n";
+    const QString replacement = configurationPath + QStringLiteral(".new");
+    QFile file(replacement);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(namesB), namesB.size());
+    file.close();
+    ASSERT_EQ(std::rename(QFile::encodeName(replacement).constData(),
+                          QFile::encodeName(configurationPath).constData()),
+              0);
+    EXPECT_TRUE(readsEventually({0, 3}));
+
+    writeConfiguration("[Scanner]\nDevice=perchtest:a\n");
+    EXPECT_TRUE(readsEventually(kUsable));
+    EXPECT_EQ(backend().log().filter(QRegularExpression(QStringLiteral("^(open|close) "))),
+              (QStringList{"open a", "close a", "open b", "close b", "open a"}));
+}
 
 TEST_F(SaneDataSourceTest, SanesOwnTestDeviceIsFoundAndUsable) {
     backend().setBackends({QStringLiteral("perchtest"), QStringLiteral("test")});

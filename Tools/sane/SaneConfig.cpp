@@ -80,4 +80,20 @@ DeviceChoice chooseDevice() {
     return unusable(path + " cannot be read (not a regular file, or no permission)");
 }
 
+bool ConfigurationStamp::operator==(const ConfigurationStamp& other) const {
+    const auto same = [](const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    return exists == other.exists && device == other.device && inode == other.inode &&
+           size == other.size && same(modified, other.modified) && same(changed, other.changed);
+}
+
+ConfigurationStamp configurationStamp() {
+    const std::string path = configurationPath();
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0)
+        return {};
+    return {true, status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
 } // namespace perch::sane

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <string>
 #include <string_view>
+
+#include <sys/types.h>
 
 // Which SANE device the data source watches: the one named by the environment variable
 // PERCH_SANE_DEVICE, else the one named in the user's configuration file, else the first device
@@ -36,5 +39,19 @@ DeviceChoice parseConfiguration(std::string_view text, const std::string& path);
 
 // The choice that the environment and the configuration file make now.
 DeviceChoice chooseDevice();
+
+// The configuration file as the file system shows it, without reading it: a file rewritten in
+// place (its size or times change) or replaced by another renamed over it (another inode), made
+// or removed, gets another stamp.
+struct ConfigurationStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    bool operator==(const ConfigurationStamp& other) const;
+};
+ConfigurationStamp configurationStamp();
 
 } // namespace perch::sane

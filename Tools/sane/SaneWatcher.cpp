@@ -123,6 +123,9 @@ void SaneWatcher::watch() {
     SaneSession session;
     Reading last{kLooking, 0};
     std::int64_t nextAttempt = 0;
+    // What the device was chosen from, to see the configuration file change while watching.
+    ConfigurationStamp stamp;
+    DeviceChoice chosen;
     for (;;) {
         if (idle()) {
             const bool wasOpen = session.isOpen();
@@ -137,8 +140,16 @@ void SaneWatcher::watch() {
             continue;
         }
         std::string message;
-        if (!session.isOpen() && now() >= nextAttempt) {
-            const bool opened = session.attach(chooseDevice(), message);
+        // A configuration file that now names another device is followed at once.
+        bool choiceChanged = false;
+        if (const ConfigurationStamp current = configurationStamp(); current != stamp) {
+            stamp = current;
+            choiceChanged = chooseDevice() != chosen;
+        }
+        if (choiceChanged || (!session.isOpen() && now() >= nextAttempt)) {
+            stamp = configurationStamp();
+            chosen = chooseDevice();
+            const bool opened = session.attach(chosen, message);
             note(message);
             nextAttempt = now() + nanoseconds(mTimings.retry);
             if (!opened) {
@@ -164,5 +175,3 @@ void SaneWatcher::watch() {
             return;
     }
 }
-
-} // namespace perch::sane
