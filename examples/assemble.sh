@@ -4,7 +4,8 @@
 #   OUT/TWAIN Data Sources/ExampleScanner.ds               the data source
 # usage: assemble.sh AGENT_BUNDLE PERCH_INCLUDE_DIR OUT
 #   AGENT_BUNDLE       e.g. build/bundles/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app
-#   PERCH_INCLUDE_DIR  the folder holding PerchDataSource.h (the repository's include/)
+#   PERCH_INCLUDE_DIR  the folder holding PerchDataSource.h (a build's build/include, or
+#                      /usr/include once installed)
 set -eu
 [ $# -eq 3 ] || { echo "usage: $0 AGENT_BUNDLE PERCH_INCLUDE_DIR OUT" >&2; exit 2; }
 agent=$1
