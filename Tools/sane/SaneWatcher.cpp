@@ -175,3 +175,5 @@ void SaneWatcher::watch() {
             return;
     }
 }
+
+} // namespace perch::sane
