@@ -68,8 +68,7 @@ struct Stage {
     }
     bool writePreferences(int entries) {
         return writePreferencesFile(PerchApp_Utility::getPlistPath().toStdString(),
-                                    settingsRecord(entries),
-                                    PreferencesFormat::Binary, nullptr);
+                                    settingsRecord(entries), PreferencesFormat::Binary, nullptr);
     }
 };
 

@@ -27,7 +27,7 @@ namespace {
 // The agent's bundle inside the installed reference main application.
 const QString kInstalledAgent =
     QStringLiteral(PERCH_INSTALLED_BUNDLES "/PerchScan.app/Contents/Library/LoginItems/"
-                   "PerchAgent.app");
+                                           "PerchAgent.app");
 // The data sources' folder without its trailing "/".
 const QString kFolder = QString(PERCH_DATA_SOURCES_FOLDER).chopped(1);
 
@@ -42,8 +42,8 @@ protected:
     static void SetUpTestSuite() {
         sScratch = std::make_unique<QTemporaryDir>();
         const QString out = sScratch->path() + "/out";
-        sMade = runToEnd(PERCH_CPACK, {"-G", "DEB", "--config", PERCH_BUILD_DIR "/CPackConfig.cmake",
-                                       "-B", out},
+        sMade = runToEnd(PERCH_CPACK,
+                         {"-G", "DEB", "--config", PERCH_BUILD_DIR "/CPackConfig.cmake", "-B", out},
                          540000);
         for (const QFileInfo& deb : QDir(out).entryInfoList({"*.deb"}, QDir::Files)) {
             const QString name = field(deb.filePath(), "Package");
@@ -116,7 +116,8 @@ TEST_F(PackageTest, EachPackageHoldsItsParts) {
           kFolder + "/PerchSimulator.ds/Contents/MacOS/PerchSimulator",
           multiarchLib + "/perch/sane-test-backend/libsane-perchtest.so.1"}},
         {"libperchsettings0",
-         {multiarchLib + "/libperchsettings.so.0", multiarchLib + "/libperchsettings.so." PERCH_VERSION}},
+         {multiarchLib + "/libperchsettings.so.0",
+          multiarchLib + "/libperchsettings.so." PERCH_VERSION}},
         {"libperchsettings-dev",
          {PERCH_INSTALLED_INCLUDE "/PerchSettings.h", PERCH_INSTALLED_INCLUDE "/PerchDataSource.h",
           multiarchLib + "/libperchsettings.so", multiarchLib + "/pkgconfig/perchsettings.pc",
@@ -176,7 +177,7 @@ TEST_F(PackageTest, DependenciesComeFromTheBinaries) {
 // The installed agent looks in the folder it was built for, where the packages put the data
 // sources; pointed at that folder inside the scratch root, it loads the installed simulator.
 TEST_F(PackageTest, InstalledAgentFindsItsDataSources) {
-    for (const QString& bundle : {"PerchSANE.ds", "PerchSimulator.ds"})
+    for (const QString bundle : {"PerchSANE.ds", "PerchSimulator.ds"})
         EXPECT_TRUE(QFileInfo(root() + kFolder + "/" + bundle + "/Contents/Info.plist").isFile())
             << bundle.toStdString();
     QFile header(root() + PERCH_INSTALLED_INCLUDE "/PerchDataSource.h");
@@ -207,8 +208,10 @@ TEST_F(PackageTest, InstalledAgentFindsItsDataSources) {
 
     environment.insert(PERCH_DATA_SOURCES_DIR_ENV, root() + kFolder);
     const auto inScratch = statusOfAgent(environment);
-    EXPECT_EQ(inScratch.value("DataSourceLoaded"), "true") << inScratch.value("DataSourceProblem").toStdString();
-    EXPECT_EQ(inScratch.value("MainApplicationPath"), root() + PERCH_INSTALLED_BUNDLES "/PerchScan.app");
+    EXPECT_EQ(inScratch.value("DataSourceLoaded"), "true")
+        << inScratch.value("DataSourceProblem").toStdString();
+    EXPECT_EQ(inScratch.value("MainApplicationPath"),
+              root() + PERCH_INSTALLED_BUNDLES "/PerchScan.app");
 }
 
 // The example settings writer, built against the installed library and headers with its CMake
@@ -219,17 +222,22 @@ TEST_F(PackageTest, ExampleBuildsAgainstTheInstalledLibrary) {
     const QString library = lib + "/libperchsettings.so.0";
     const auto exported = runToEnd("nm", {"-D", "--defined-only", library});
     ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
-    for (const QString& line : exported.out.split(u'\n', Qt::SkipEmptyParts))
-        EXPECT_TRUE(line.section(u' ', 2).startsWith("perch_settings_")) << line.toStdString();
+    // The C interface and the name of its symbol version, nothing else.
+    for (const QString& line : exported.out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString symbol = line.section(u' ', 2);
+        EXPECT_TRUE(symbol.startsWith("perch_settings_") || symbol == "PERCHSETTINGS_0")
+            << line.toStdString();
+    }
     const auto needed = runToEnd("readelf", {"-d", library});
     EXPECT_FALSE(needed.out.contains("Qt")) << needed.out.toStdString();
 
     const QString build = sScratch->path() + "/example";
-    const auto configured =
-        runToEnd(PERCH_CMAKE, {"-S", PERCH_SOURCE_DIR "/examples", "-B", build,
-                               "-DCMAKE_PREFIX_PATH=" + root() + PERCH_INSTALLED_PREFIX},
-                 120000);
-    ASSERT_EQ(configured.exitCode, 0) << configured.out.toStdString() << configured.err.toStdString();
+    const auto configured = runToEnd(PERCH_CMAKE,
+                                     {"-S", PERCH_SOURCE_DIR "/examples", "-B", build,
+                                      "-DCMAKE_PREFIX_PATH=" + root() + PERCH_INSTALLED_PREFIX},
+                                     120000);
+    ASSERT_EQ(configured.exitCode, 0)
+        << configured.out.toStdString() << configured.err.toStdString();
     const auto built = runToEnd(PERCH_CMAKE, {"--build", build}, 120000);
     ASSERT_EQ(built.exitCode, 0) << built.out.toStdString() << built.err.toStdString();
 
@@ -242,9 +250,10 @@ TEST_F(PackageTest, ExampleBuildsAgainstTheInstalledLibrary) {
         flags = pc.out.trimmed().split(u' ', Qt::SkipEmptyParts);
     }
     const QString withPkgConfig = sScratch->path() + "/write_settings";
-    const auto compiled = runToEnd(
-        "cc", QStringList{"-std=c99", "-Wall", "-Werror", PERCH_SOURCE_DIR "/examples/write_settings.c",
-                          "-o", withPkgConfig} + flags);
+    const auto compiled = runToEnd("cc", QStringList{"-std=c99", "-Wall", "-Werror",
+                                                     PERCH_SOURCE_DIR "/examples/write_settings.c",
+                                                     "-o", withPkgConfig} +
+                                             flags);
     ASSERT_EQ(compiled.exitCode, 0) << compiled.err.toStdString();
 
     const ScopedEnvironment libraryPath("LD_LIBRARY_PATH", lib);

@@ -46,8 +46,8 @@ QString SettingsTest::preferencesPath(bool withExtension) {
 void SettingsTest::writePreferences(const Value& record, PreferencesFormat format,
                                     bool withExtension) {
     std::string error;
-    ASSERT_TRUE(writePreferencesFile(QFile::encodeName(preferencesPath(withExtension)).toStdString(),
-                                     record, format, &error))
+    ASSERT_TRUE(writePreferencesFile(
+        QFile::encodeName(preferencesPath(withExtension)).toStdString(), record, format, &error))
         << error;
 }
 

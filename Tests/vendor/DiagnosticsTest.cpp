@@ -134,8 +134,11 @@ TEST_F(DiagnosticsTest, DataSourcesFolderOrder) {
     };
     const Case cases[] = {
         {"relative key", perch::Value("Contents/Library/Data Sources"), {}, beside + "/", true},
-        {"relative key going up", perch::Value("../../opt/vendor/data-sources/"), {},
-         elsewhere + "/", true},
+        {"relative key going up",
+         perch::Value("../../opt/vendor/data-sources/"),
+         {},
+         elsewhere + "/",
+         true},
         {"absolute key", perch::Value(elsewhere.toStdString()), {}, elsewhere + "/", true},
         {"environment before the key", perch::Value("Contents/Library/Data Sources"), moved,
          moved + "/", true},

@@ -31,8 +31,8 @@ bool linesInOrder(const QString& text, const QStringList& starts) {
 TEST(ExampleTree, AssembledAndRunAgainstTheBuiltAgent) {
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
-    const auto assembled = perch::test::runToEnd("sh", {kExamples + "/assemble.sh", PERCH_AGENT_APP,
-                                                        PERCH_INCLUDE_DIR, out.path()});
+    const auto assembled = perch::test::runToEnd(
+        "sh", {kExamples + "/assemble.sh", PERCH_AGENT_APP, PERCH_INCLUDE_DIR, out.path()});
     ASSERT_EQ(assembled.exitCode, 0) << assembled.err.toStdString();
 
     const auto run = perch::test::runToEnd(
@@ -65,9 +65,9 @@ TEST(ExampleTree, SettingsWrittenFromCAsFromJson) {
     ASSERT_TRUE(out.isValid());
     const QString program = out.path() + "/write_settings";
     const auto built = perch::test::runToEnd(
-        "cc", {"-std=c99", "-Wall", "-Werror", "-I", PERCH_INCLUDE_DIR,
-               kExamples + "/write_settings.c", "-L", PERCH_LIB_DIR, "-lperchsettings",
-               "-Wl,-rpath," PERCH_LIB_DIR, "-o", program});
+        "cc",
+        {"-std=c99", "-Wall", "-Werror", "-I", PERCH_INCLUDE_DIR, kExamples + "/write_settings.c",
+         "-L", PERCH_LIB_DIR, "-lperchsettings", "-Wl,-rpath," PERCH_LIB_DIR, "-o", program});
     ASSERT_EQ(built.exitCode, 0) << built.err.toStdString();
 
     const QString fromC = "com.example.FromC";

@@ -209,7 +209,8 @@ TEST_F(SettingsWriteTest, ReadSaysWhyAFileHoldsNoRecord) {
         {folder + "folder.plist", "not a regular file"},
         {folder + "fifo.plist", "not a regular file"},
         {folder + "text.plist", "not a property list"},
-        {plistFile("array.plist", Value(perch::Array{})), "top level is not a dictionary"},
+        {plistFile("array.plist", Value(perch::Array{})),
+         "the property list's top level is not a dictionary"},
         {plistFile("other.plist", Value(Dictionary{{"Other", Value("x")}})),
          "no ZB_AppSetting key"},
         {plistFile("string.plist", Value(Dictionary{{"ZB_AppSetting", Value("x")}})),
@@ -223,8 +224,8 @@ TEST_F(SettingsWriteTest, ReadSaysWhyAFileHoldsNoRecord) {
         const auto run = settingsCommand({"read", "--file", c.path});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
-        EXPECT_TRUE(run.err.startsWith("perchctl settings: " + c.path + ": no settings record: " +
-                                       c.reason))
+        EXPECT_TRUE(run.err.startsWith("perchctl settings: " + c.path +
+                                       ": no settings record: " + c.reason))
             << run.err.toStdString();
     }
     // By identifier: the file the agent would read is missing.

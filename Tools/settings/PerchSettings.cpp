@@ -175,7 +175,8 @@ int perch_settings_file_path(const char* bundleIdentifier, char* path, size_t si
     return guarded(
         [&] {
             const std::string bytes = preferencesFilePathFor(bundleIdentifier);
-            if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+            if (bytes.empty() ||
+                bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
                 return -1;
             if (path && bytes.size() < size)
                 std::memcpy(path, bytes.c_str(), bytes.size() + 1);

@@ -120,8 +120,8 @@ std::optional<perch::Value> settingsRecordFromJsonFile(const std::string& jsonPa
                                                        std::string* error) {
     const auto content = perch::readOutsideFile(jsonPath, kMaxDescriptionSize);
     if (!content) {
-        setError(error, "cannot read " + jsonPath +
-                            ": not a readable regular file of 16 MiB at most");
+        setError(error,
+                 "cannot read " + jsonPath + ": not a readable regular file of 16 MiB at most");
         return std::nullopt;
     }
     std::string reason;
