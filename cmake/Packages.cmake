@@ -16,8 +16,6 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING IGNORE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_COMPONENTS_ALL agent reference tools settings settings-dev docs)
@@ -102,6 +100,15 @@ perch_package(settings NAME libperchsettings${PROJECT_VERSION_MAJOR} SECTION lib
     SUMMARY "writes the preferences file that the Perch agent reads"
     DESCRIPTION "libperchsettings lets a scanning application written in any language with a \
 C interface write the settings and scan jobs that the Perch agent reads.")
+# The library's shlibs file, for the packages that link it, and the trigger that runs ldconfig
+# once it is installed (in place of maintainer scripts that call it).
+set(settings_control "${CMAKE_BINARY_DIR}/debian/libperchsettings${PROJECT_VERSION_MAJOR}")
+file(WRITE "${settings_control}/shlibs" "libperchsettings ${PROJECT_VERSION_MAJOR} \
+libperchsettings${PROJECT_VERSION_MAJOR} (>= ${PROJECT_VERSION})\n")
+file(WRITE "${settings_control}/triggers" "activate-noawait ldconfig\n")
+set(CPACK_DEBIAN_SETTINGS_PACKAGE_CONTROL_EXTRA "${settings_control}/shlibs"
+    "${settings_control}/triggers")
+set(CPACK_DEBIAN_SETTINGS_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 perch_package(settings-dev NAME libperchsettings-dev SECTION libdevel
     SUMMARY "development files for libperchsettings and Perch data sources"
     DESCRIPTION "The headers PerchSettings.h and PerchDataSource.h (the data-source plug-in \
