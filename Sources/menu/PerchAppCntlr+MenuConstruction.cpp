@@ -16,7 +16,7 @@ namespace menu = perch::menu;
 std::unique_ptr<QAction> PerchAppCntlr::newJobItem(const menu::JobItem& job) {
     auto item = std::make_unique<QAction>();
     menu::setItemTitle(*item, job.title);
-    menu::setItemTag(*item, job.tag);
+    menu::setItemRole(*item, job.role());
     connect(item.get(), &QAction::triggered, this,
             [this, raw = item.get()] { selectedAction(raw); });
     return item;
@@ -52,11 +52,14 @@ void PerchAppCntlr::makeDefMenuItems() {
 }
 
 void PerchAppCntlr::createDefaultMenuItem() {
+    constexpr menu::ItemRole::Kind kinds[] = {menu::ItemRole::CloseApp, menu::ItemRole::VersionInfo,
+                                              menu::ItemRole::LaunchApp};
+    static_assert(std::size(kinds) == menu::kDefaultMenuStrings.size());
     for (std::size_t slot = 0; slot < menu::kDefaultMenuStrings.size(); ++slot) {
         auto* item = new QAction(mStatusItemMenu.get());
         menu::setItemTitle(
             *item, perch::localizedText(QString::fromLatin1(menu::kDefaultMenuStrings[slot])));
-        menu::setItemTag(*item, menu::kCloseAppTag + static_cast<std::int64_t>(slot));
+        menu::setItemRole(*item, {kinds[slot], 0});
         item->setIcon(QIcon(*mDammyImage));
         connect(item, &QAction::triggered, this, [this, item] { selectedAction(item); });
         mStatusItemMenu->addAction(item);
@@ -146,6 +149,6 @@ void PerchAppCntlr::menuNeedsUpdate(QMenu*) {
         QAction* item = items.at(index);
         if (!item->isSeparator())
             menu::setItemTitle(*item, perch::StatusMenu::itemTitle(item));
-        item->setEnabled(menu::isItemEnabled(index, menu::itemTag(*item), state));
+        item->setEnabled(menu::isItemEnabled(index, menu::itemRole(*item), state));
     }
 }

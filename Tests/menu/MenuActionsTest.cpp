@@ -82,6 +82,30 @@ TEST_F(MenuTest, WithoutTheMainApplicationEveryItemButCloseAppShowsTheAlert) {
     EXPECT_TRUE(app.isTerminating());
 }
 
+TEST_F(MenuTest, JobsNumberedLikeTheFixedItemsStayJobs) {
+    // Jobs -899, -898 and -897 carry the tags 101, 102 and 103 of CloseApp, VersionInfo and
+    // LaunchApp; each stays a job: disabled with the scanner unusable, and chosen, a launch.
+    writePreferences(recordWithJobs(
+        {jobEntry(-899, "Minus 899"), jobEntry(-898, "Minus 898"), jobEntry(-897, "Minus 897")}));
+    using perch::menu::ItemRole;
+    Access::setConnectErr(*controller, -1);
+    openMenu();
+    for (const std::int32_t number : {-899, -898, -897}) {
+        SCOPED_TRACE(number);
+        QAction* job = itemWithRole(ItemRole::job(number));
+        ASSERT_NE(job, nullptr);
+        EXPECT_FALSE(job->isEnabled());
+    }
+    EXPECT_TRUE(itemWithRole({ItemRole::VersionInfo})->isEnabled());
+
+    Access::setConnectErr(*controller, 0);
+    openMenu();
+    itemWithRole(ItemRole::job(-899))->trigger();
+    EXPECT_FALSE(app.isTerminating());
+    EXPECT_EQ(controller->scanModeNum(), -899);
+    EXPECT_TRUE(log.waitForLine(QStringLiteral("launch type=1 data=-899")));
+}
+
 TEST_F(MenuTest, AChoiceReachingTheAgentWhileItWaitsIsDropped) {
     openMenu();
     {
