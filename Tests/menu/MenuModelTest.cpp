@@ -13,11 +13,16 @@ using namespace perch::menu;
 // The enabled flags of the fixed items and four job items, in menu order. Jobs -898 and -897
 // carry the tags of VersionInfo and LaunchApp, and must still follow the job items' rules.
 std::vector<bool> enabledFlags(const MenuState& state) {
-    const std::optional<ItemRole> roles[] = {
-        ItemRole{ItemRole::CloseApp},  std::nullopt,      ItemRole{ItemRole::VersionInfo},
-        ItemRole{ItemRole::LaunchApp}, std::nullopt,      ItemRole::job(-1),
-        std::nullopt,                  ItemRole::job(4),  ItemRole::job(-898),
-        ItemRole::job(-897)};
+    const std::optional<ItemRole> roles[] = {ItemRole{ItemRole::CloseApp},
+                                             std::nullopt,
+                                             ItemRole{ItemRole::VersionInfo},
+                                             ItemRole{ItemRole::LaunchApp},
+                                             std::nullopt,
+                                             ItemRole::job(-1),
+                                             std::nullopt,
+                                             ItemRole::job(4),
+                                             ItemRole::job(-898),
+                                             ItemRole::job(-897)};
     std::vector<bool> flags;
     for (int index = 0; index < static_cast<int>(std::size(roles)); ++index)
         flags.push_back(isItemEnabled(index, roles[index], state));
