@@ -2,6 +2,7 @@
 // settings at every opening, their titles and which of them can be chosen.
 #include "PerchAppCntlr.h"
 
+#include "ImageFileCache.h"
 #include "JobMenuItems.h"
 #include "LocalizedText.h"
 #include "MenuModel.h"
@@ -126,6 +127,9 @@ void PerchAppCntlr::menuNeedsUpdate(QMenu*) {
     QMenu* statusMenu = mStatusItemMenu.get();
     if (!statusMenu)
         return;
+    // Each opening may decode a bounded amount of image files; unchanged files are not decoded
+    // again.
+    perch::ImageFileCache::shared().startRound();
     // Pre-built items leave the menu but stay with the controller; the rest are discarded.
     for (QList<QAction*> items = statusMenu->actions(); items.size() > menu::kFixedItemCount;) {
         QAction* last = items.takeLast();
