@@ -12,6 +12,7 @@
 
 namespace perch {
 
+class Bundle;
 class LogindMonitor;
 class ProcessWatcher;
 
@@ -38,9 +39,13 @@ public:
     // where the bundle has one, kApplicationBundleIdentifier.
     QList<QVariantMap> launchedApplications() const;
 
+    enum class OpenResult { Started, AlreadyRunning, Failed };
     // Starts the bundle's program directly (no shell), detached from the agent, with no document,
-    // and watches it. Answers false when there is no runnable program or it could not start.
-    bool openApplication(const QString& bundlePath);
+    // and watches it. An application that runs already, or that was started and has not ended,
+    // is not started again (AlreadyRunning): a process of it that only the process list shows is
+    // counted from then on, so that its end is reported. Failed when there is no runnable program
+    // or it could not start.
+    OpenResult openApplication(const QString& bundlePath);
 
     // Counts pid as a process of the application at applicationPath, and reports the application's
     // end (didTerminateApplication) once the last process counted for it has ended. Answers false
@@ -91,6 +96,9 @@ private:
     };
 
     bool count(pid_t pid, const QVariantMap& info);
+    // Whether a process of the application at bundlePath is counted, or else runs as the process
+    // list shows (which is then counted).
+    bool applicationRuns(const Bundle& bundle, const QString& bundlePath);
     void processEnded(pid_t pid);
 
     ProcessWatcher* mWatcher;
