@@ -3,15 +3,11 @@
 #include "PerchAppCntlr.h"
 
 #include "JobMenuItems.h"
+#include "MenuLog.h"
 #include "PerchApp_Utility.h"
 #include "RunLoopMode.h"
 
 #include <QAction>
-#include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcMenuActions, "perch.menu", QtWarningMsg)
-} // namespace
 
 namespace menu = perch::menu;
 
@@ -21,10 +17,11 @@ void PerchAppCntlr::selectedAction(QAction* sender) {
     const std::optional<menu::ItemRole> role = menu::itemRole(*sender);
     if (!role)
         return;
-    // While the agent waits for the main application, or an alert is up, a choice that reaches
-    // it from a tray host is dropped: acting on it would start a second wait inside the first.
+    // While an alert is up, a choice that reaches the agent from a tray host is dropped: the
+    // alert asks for an answer first. (A wait for the main application's reply runs no event
+    // loop: a choice made meanwhile reaches the agent once the wait is over, and is acted on.)
     if (!perch::RunLoopMode::isDefault()) {
-        qCInfo(lcMenuActions) << "choice" << role->tag() << "dropped: the agent is waiting";
+        qCInfo(lcMenu) << "choice" << role->tag() << "dropped: an alert is up";
         return;
     }
     const QString mainAppPath = PerchApp_Utility::getMainAppPath();

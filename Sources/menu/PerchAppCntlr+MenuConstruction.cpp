@@ -5,8 +5,10 @@
 #include "ImageFileCache.h"
 #include "JobMenuItems.h"
 #include "LocalizedText.h"
+#include "MenuLog.h"
 #include "MenuModel.h"
 #include "PerchApp_Utility.h"
+#include "RunLoopMode.h"
 #include "StatusMenu.h"
 
 #include <QAction>
@@ -127,6 +129,12 @@ void PerchAppCntlr::menuNeedsUpdate(QMenu*) {
     QMenu* statusMenu = mStatusItemMenu.get();
     if (!statusMenu)
         return;
+    // While an alert is up, the handler of a choice may be waiting under it with its item: the
+    // menu keeps the items it has, so that none is deleted under a running handler.
+    if (!perch::RunLoopMode::isDefault()) {
+        qCInfo(lcMenu) << "menu kept as it stands: an alert is up";
+        return;
+    }
     // Each opening may decode a bounded amount of image files; unchanged files are not decoded
     // again.
     perch::ImageFileCache::shared().startRound();
@@ -142,10 +150,8 @@ void PerchAppCntlr::menuNeedsUpdate(QMenu*) {
         transAppDataCheck(true);
     else
         checkAppDataPlist(true);
-    // The wait for the main application runs the event loop: the agent may have quit meanwhile.
-    statusMenu = mStatusItemMenu.get();
-    if (!statusMenu)
-        return;
+    // The wait for 'Data' blocks without running the event loop: nothing else has run meanwhile,
+    // and choices made during it are taken once this opening is done.
 
     const menu::MenuState state{mOpenAppStatus, mModalFlag, mAppState, mConnectErr};
     const QList<QAction*> items = statusMenu->actions();

@@ -2,7 +2,6 @@
 #include "MenuTestSupport.h"
 
 #include "JobMenuItems.h"
-#include "RunLoopMode.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -106,16 +105,46 @@ TEST_F(MenuTest, JobsNumberedLikeTheFixedItemsStayJobs) {
     EXPECT_TRUE(log.waitForLine(QStringLiteral("launch type=1 data=-899")));
 }
 
-TEST_F(MenuTest, AChoiceReachingTheAgentWhileItWaitsIsDropped) {
-    openMenu();
-    {
-        const perch::RunLoopMode::ModalScope waiting;
-        itemWithTag(1001)->trigger();
-        itemWithTag(perch::menu::kCloseAppTag)->trigger();
+// Without a main application every choice but CloseApp brings up the alert.
+class LoneAgentMenuTest : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        const QString loneAgent = lone.makeAgent(QStringLiteral("Elsewhere/PerchAgent.app"));
+        lone.makeMain(loneAgent);
+        controller = startController();
+        openMenu();
     }
-    EXPECT_EQ(controller->scanModeNum(), 0);
+    BundleTree lone;
+};
+
+TEST_F(LoneAgentMenuTest, ChoicesWhileTheAlertIsUpAreDropped) {
+    AlertCloser closer([&] {
+        itemWithTag(perch::menu::kCloseAppTag)->trigger();
+        itemWithTag(1001)->trigger();
+    });
+    itemWithTag(1002)->trigger();
+    EXPECT_EQ(closer.count(), 1); // no second alert inside the first
     EXPECT_FALSE(app.isTerminating());
-    EXPECT_FALSE(log.waitForStarts(1, 1000));
+    EXPECT_EQ(controller->scanModeNum(), 0);
+}
+
+TEST_F(LoneAgentMenuTest, AnOpeningUnderTheAlertLeavesTheMenuAsItStands) {
+    const QStringList before = menuItems(statusMenu());
+    QPointer<QAction> chosen = itemWithTag(1002); // made at the opening, owned by the menu
+    QStringList underAlert;
+    AlertCloser closer([&] { underAlert = openMenu(); });
+    // Runs after the controller's handler of the same signal, unless the item has gone.
+    bool chosenAliveAfterItsHandler = false;
+    QObject::connect(chosen, &QAction::triggered,
+                     [&] { chosenAliveAfterItsHandler = !chosen.isNull(); });
+    chosen->trigger();
+    EXPECT_EQ(closer.count(), 1);
+    EXPECT_TRUE(chosenAliveAfterItsHandler);
+    EXPECT_EQ(underAlert, before);
+    // Closed, the alert lets the next opening rebuild the menu.
+    EXPECT_EQ(openMenu(), before);
+    EXPECT_TRUE(chosen.isNull());
 }
 
 TEST_F(MenuTest, QuitFromTheMenuKeepsTheMenuUntilTheChoiceIsOver) {

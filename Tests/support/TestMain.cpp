@@ -6,10 +6,25 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+
+namespace {
+
+// A test that ran the quit sequence has asked the application to leave its event loops, and
+// every nested loop of a later test (an alert's) would end at once. Running the application's
+// loop once clears that request, and handles what the test left posted.
+class ClearQuitRequest : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     QTemporaryDir root;
@@ -32,6 +47,7 @@ int main(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new ClearQuitRequest);
         result = RUN_ALL_TESTS();
     }
     return result;
