@@ -64,8 +64,9 @@ public:
 
     // The icon of what lies at path (links followed): for a folder named *.app, the bundle's own
     // icon (its CFBundleIconFile in its resources, as named or with .svg, .png or .icns added,
-    // read with readImageFile), else the theme's application-x-executable; for a *.desktop file,
-    // its Icon (a theme icon name, or an image file read with readImageFile); for any other folder
+    // read through ImageFileCache at 64x64 at most), else the theme's application-x-executable;
+    // for a *.desktop file, its Icon (a theme icon name, or an image file read the same way); for
+    // any other folder
     // or regular file, or when the desktop entry's Icon gives nothing, the theme's icon for its
     // MIME type (by name and contents, read without blocking). Null when
     // nothing exists at path, when it is neither a folder nor a regular file (a fifo, a device, a
