@@ -1,6 +1,7 @@
 // The main of every test program: a temporary home and XDG folders, a private session bus and a
 // private bus standing in for the system bus, and an offscreen QApplication. Built with
 // PERCH_TEST_NO_BUS, for the programs that need no bus, it starts no bus.
+#include "Descendants.h"
 #include "PrivateBus.h"
 #include "TestEnvironment.h"
 
@@ -27,6 +28,8 @@ class ClearQuitRequest : public ::testing::EmptyTestEventListener {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Whatever this program starts ends with it, also when it fails or is interrupted.
+    const perch::test::DescendantKeeper keeper;
     QTemporaryDir root;
     if (!root.isValid() || !perch::test::setUpTestEnvironment(root.path()))
         return 2;
