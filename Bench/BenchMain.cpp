@@ -1,7 +1,8 @@
 // The main of every benchmark program: the test environment (a temporary home, XDG and runtime
 // folders), a private session bus and a private stand-in for the system bus, and an offscreen
-// QApplication. Everything a benchmark starts ends before main returns: the bus daemons are its
-// children, ended and waited for last.
+// QApplication. Everything a benchmark starts ends before main returns, also when it is
+// interrupted: the bus daemons are its children, ended and waited for last.
+#include "Descendants.h"
 #include "PrivateBus.h"
 #include "TestEnvironment.h"
 
@@ -11,6 +12,8 @@
 #include <benchmark/benchmark.h>
 
 int main(int argc, char** argv) {
+    // Whatever this program starts ends with it, also when it fails or is interrupted.
+    const perch::test::DescendantKeeper keeper;
     QTemporaryDir root;
     if (!root.isValid() || !perch::test::setUpTestEnvironment(root.path()))
         return 2;

@@ -3,6 +3,8 @@
 //   10 and 100 job entries of mixed function types; floor: the bare libplist read of the same
 //   preferences file plus filling a bare QMenu with as many actions carrying ready-made 37x16
 //   pictures;
+// - a refresh of 40 jobs whose picture is one 3000x3000 image file, beside 40 jobs whose picture
+//   file is 16x16 ready to draw; each reports how much the process grew over its run (grownKiB);
 // - the controller's start-up, up to its first tick, and the part of it that the menu's pre-built
 //   default job items take;
 // - choosing a job while the main application runs ('Scan', no reply awaited); floor: a bare
@@ -13,6 +15,7 @@
 #include "PerchAppCntlr.h"
 #include "PerchApp_Utility.h"
 #include "PreferencesFile.h"
+#include "ResidentMemory.h"
 #include "Scanner.h"
 #include "TestSupport.h"
 
@@ -23,6 +26,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMenu>
 #include <QPixmap>
 
@@ -50,6 +54,18 @@ Value settingsRecord(int entries) {
     }
     return Value(Dictionary{{"ZB_AppState", Value::integer(0, 'i')},
                             {"ZB_ShowIcnLogInPC", Value::integer(1, 'c')},
+                            {"ZB_JobMdlArray", Value(std::move(jobs))}});
+}
+
+// 40 jobs of function type 4 whose picture is the file at picturePath.
+Value pictureJobsRecord(const QString& picturePath) {
+    Array jobs;
+    for (int i = 1; i <= 40; ++i)
+        jobs.emplace_back(Dictionary{{"ZBMenu_Num", Value::integer(i, 'i')},
+                                     {"ZBMenu_TitleStr", Value("Scan job " + std::to_string(i))},
+                                     {"ZBMenu_FuncType", Value::integer(4, 'i')},
+                                     {"ZBMenu_FuncIcnsPath", Value(picturePath.toStdString())}});
+    return Value(Dictionary{{"ZB_AppState", Value::integer(0, 'i')},
                             {"ZB_JobMdlArray", Value(std::move(jobs))}});
 }
 
@@ -83,6 +99,29 @@ void BM_MenuRefresh(benchmark::State& state) {
     for (auto _ : state)
         emit menu.aboutToShow();
     state.counters["items"] = static_cast<double>(menu.actions().size());
+    controller.applicationWillTerminate({});
+}
+
+// A refresh of 40 jobs whose picture is a side x side image file.
+void BM_MenuRefreshPictureFiles(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    const QString picturePath = QDir::homePath() + QStringLiteral("/picture-%1.png").arg(side);
+    QImage picture(side, side, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    if (!picture.save(picturePath) ||
+        !writePreferencesFile(PerchApp_Utility::getPlistPath(), pictureJobsRecord(picturePath),
+                              PreferencesFormat::Binary, nullptr)) {
+        state.SkipWithError("cannot write the picture or the preferences");
+        return;
+    }
+    picture = QImage();
+    PerchAppCntlr controller;
+    controller.init();
+    QMenu& menu = *controller.statusItemMenu();
+    const qint64 before = perch::test::residentKiB();
+    for (auto _ : state)
+        emit menu.aboutToShow();
+    state.counters["grownKiB"] = static_cast<double>(perch::test::residentKiB() - before);
     controller.applicationWillTerminate({});
 }
 
@@ -190,6 +229,7 @@ void BM_BareNoReplyCall(benchmark::State& state) {
 
 BENCHMARK(BM_MenuRefreshFloor)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MenuRefresh)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MenuRefreshPictureFiles)->Arg(16)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartUpToFirstTick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartUpDefaultJobItems)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareNoReplyCall)->Unit(benchmark::kMicrosecond);

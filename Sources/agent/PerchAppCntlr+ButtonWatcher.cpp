@@ -106,15 +106,20 @@ bool PerchAppCntlr::launchMainApp() {
     if (mOpenAppStatus)
         return true;
     const QString path = PerchApp_Utility::getMainAppPath();
-    bool opened = false;
+    using OpenResult = perch::Workspace::OpenResult;
+    OpenResult result = OpenResult::Failed;
     if (!path.isEmpty()) {
         terminateTimer();
-        opened = perch::Workspace::shared().openApplication(path);
-        if (!opened)
+        result = perch::Workspace::shared().openApplication(path);
+        if (result == OpenResult::Failed)
             runTimer();
     }
-    if (opened) {
+    const bool opened = result != OpenResult::Failed;
+    if (result == OpenResult::Started) {
         qCInfo(lcLaunch).noquote() << "started the main application" << path;
+    } else if (result == OpenResult::AlreadyRunning) {
+        qCInfo(lcLaunch).noquote()
+            << "the main application runs or is starting; not started again:" << path;
     } else {
         qCWarning(lcLaunch).noquote()
             << "cannot start the main application:" << launchProblem(path);

@@ -21,9 +21,18 @@ void setItemTitle(QAction& item, const QString& title) {
     StatusMenu::setItemTitle(&item, title, QApplication::font("QMenu"));
 }
 
-void setItemTag(QAction& item, std::int64_t tag) { item.setData(static_cast<qint64>(tag)); }
+void setItemRole(QAction& item, const ItemRole& role) { item.setData(QVariant::fromValue(role)); }
 
-std::int64_t itemTag(const QAction& item) { return item.data().toLongLong(); }
+std::optional<ItemRole> itemRole(const QAction& item) {
+    if (!item.data().canConvert<ItemRole>())
+        return std::nullopt;
+    return item.data().value<ItemRole>();
+}
+
+std::int64_t itemTag(const QAction& item) {
+    const std::optional<ItemRole> role = itemRole(item);
+    return role ? role->tag() : 0;
+}
 
 JobItemInserter::JobItemInserter(QMenu& menu, int base)
     : mMenu(menu), mBefore(actionAt(menu, base)) {}

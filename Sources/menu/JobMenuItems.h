@@ -1,8 +1,11 @@
 #pragma once
 
+#include "MenuModel.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -12,9 +15,11 @@ namespace perch::menu {
 // Gives item its title, as written, in the font the desktop sets for menus.
 void setItemTitle(QAction& item, const QString& title);
 
-// A menu item's tag, which tells the menu actions apart: kept as the item's data. 0 for an item
-// without one (a separator).
-void setItemTag(QAction& item, std::int64_t tag);
+// A menu item's role, which tells the menu actions apart: kept as the item's data. None for an
+// item without one (a separator).
+void setItemRole(QAction& item, const ItemRole& role);
+std::optional<ItemRole> itemRole(const QAction& item);
+// The tag of the item's role; 0 for an item without one.
 std::int64_t itemTag(const QAction& item);
 
 // Inserts items one after another from position base on (appending when the menu is shorter):

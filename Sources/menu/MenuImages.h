@@ -16,6 +16,8 @@ struct ItemImage {
 
 // The side of a fitted image: system icons and images from files are drawn 16x16.
 inline constexpr int kFittedSide = 16;
+// The size an image file is decoded at for a fitted image: 16x16 at a pixel ratio of up to 2.
+inline constexpr QSize kFittedDecodeSize(2 * kFittedSide, 2 * kFittedSide);
 
 // The agent's own image of that name, at its own size; nullopt when its resources lack it. A
 // bundle's resources do not change while it runs, so each name is looked up once per bundle.

@@ -13,8 +13,22 @@ QString localized(const char* key) { return localizedText(QString::fromLatin1(ke
 
 } // namespace
 
-bool isItemEnabled(int index, std::int64_t tag, const MenuState& state) {
-    if (tag == kVersionInfoTag || tag == kLaunchAppTag)
+std::int64_t ItemRole::tag() const {
+    switch (kind) {
+    case CloseApp:
+        return kCloseAppTag;
+    case VersionInfo:
+        return kVersionInfoTag;
+    case LaunchApp:
+        return kLaunchAppTag;
+    case Job:
+        break;
+    }
+    return kJobTagBase + jobNumber;
+}
+
+bool isItemEnabled(int index, const std::optional<ItemRole>& role, const MenuState& state) {
+    if (role && (role->kind == ItemRole::VersionInfo || role->kind == ItemRole::LaunchApp))
         return true;
     const bool appAllows =
         state.appState == kIdleAppState || state.appState == kReadyAppState || !state.openAppStatus;
@@ -27,25 +41,24 @@ JobItem jobItem(const JobRecord& record) {
     PictureRecipe picture{record.isFirstScan(), record.btnState, record.funcType, record.iconPath};
     const QString title =
         record.isFirstScan() ? localized("JobList_Def00") : record.title.value_or(QString());
-    return {title, record.tag(), std::move(picture)};
+    return {title, record.number, std::move(picture)};
 }
 
 JobItem defaultJobItem(DefaultItem which, const QString& photoAppPath) {
-    const auto item = [](const char* key, std::int64_t tag, PictureRecipe picture) {
-        return JobItem{localized(key), tag, std::move(picture)};
+    const auto item = [](const char* key, std::int32_t jobNumber, PictureRecipe picture) {
+        return JobItem{localized(key), jobNumber, std::move(picture)};
     };
     switch (which) {
     case DefaultItem::FirstScan:
-        return item("JobList_Def00", kJobTagBase + kFirstScanJobNumber, {true, 1, -1, {}});
+        return item("JobList_Def00", kFirstScanJobNumber, {true, 1, -1, {}});
     case DefaultItem::Folder:
-        return item("JobList_Def01", kJobTagBase + 1, {false, -1, kSaveAsFile, {}});
+        return item("JobList_Def01", 1, {false, -1, kSaveAsFile, {}});
     case DefaultItem::Mail:
-        return item("JobList_Def02", kJobTagBase + 2, {false, -1, kAttachToMail, {}});
+        return item("JobList_Def02", 2, {false, -1, kAttachToMail, {}});
     case DefaultItem::Photo:
-        return item("JobList_Def03_01", kJobTagBase + 3,
-                    {false, -1, kOpenByApplication, photoAppPath});
+        return item("JobList_Def03_01", 3, {false, -1, kOpenByApplication, photoAppPath});
     case DefaultItem::PhotoFolder:
-        return item("JobList_Def03_02", kJobTagBase + 3, {false, -1, kSaveAsFile, {}});
+        return item("JobList_Def03_02", 3, {false, -1, kSaveAsFile, {}});
     }
     return {};
 }

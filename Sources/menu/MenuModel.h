@@ -17,6 +17,23 @@ namespace perch::menu {
 inline constexpr std::int64_t kCloseAppTag = 101;
 inline constexpr std::int64_t kVersionInfoTag = 102;
 inline constexpr std::int64_t kLaunchAppTag = 103;
+
+// What an item stands for: one of the three fixed items, or a scan job with its number. The role
+// decides what choosing the item does and whether it can be chosen; the tag is only derived from
+// it. Tags alone would let a job number alias a fixed item (job -899 has CloseApp's tag 101).
+struct ItemRole {
+    enum Kind : std::uint8_t { CloseApp, VersionInfo, LaunchApp, Job };
+
+    Kind kind = Job;
+    std::int32_t jobNumber = 0; // for Job only
+
+    static constexpr ItemRole job(std::int32_t number) { return {Job, number}; }
+    // 101, 102 or 103 for a fixed item; 1000 plus the job number for a job (999 first scan).
+    std::int64_t tag() const;
+    bool isFirstScan() const { return kind == Job && jobNumber == kFirstScanJobNumber; }
+
+    bool operator==(const ItemRole&) const = default;
+};
 // CloseApp, separator, VersionInfo, LaunchApp, separator: job items follow from this index.
 inline constexpr int kFixedItemCount = 5;
 // The first index that a scanner that cannot be used disables: the separator after LaunchApp.
@@ -43,10 +60,11 @@ struct MenuState {
     std::int32_t connectErr = 0;
 };
 
-// Whether the item at index, with tag (0 for a separator), can be chosen: VersionInfo and LaunchApp
-// always; everything else when not modal and either the main application's state allows it (0
-// or 306) or it does not run; from the separator after LaunchApp on, only with a usable scanner.
-bool isItemEnabled(int index, std::int64_t tag, const MenuState& state);
+// Whether the item at index, with role (none for a separator), can be chosen: VersionInfo and
+// LaunchApp always; everything else when not modal and either the main application's state allows
+// it (0 or 306) or it does not run; from the separator after LaunchApp on, only with a usable
+// scanner.
+bool isItemEnabled(int index, const std::optional<ItemRole>& role, const MenuState& state);
 
 // How a job item's 37x16 picture is made: the first-scan image (with the device-button badge at
 // button state 1), or the function image of funcType with funcPath.
@@ -59,11 +77,14 @@ struct PictureRecipe {
     bool operator==(const PictureRecipe&) const = default;
 };
 
-// One job item: its title as written (before any shortening for the screen), tag and picture.
+// One job item: its title as written (before any shortening for the screen), job number and
+// picture.
 struct JobItem {
     QString title;
-    std::int64_t tag = 0;
+    std::int32_t jobNumber = 0;
     PictureRecipe picture;
+
+    ItemRole role() const { return ItemRole::job(jobNumber); }
 
     bool operator==(const JobItem&) const = default;
 };

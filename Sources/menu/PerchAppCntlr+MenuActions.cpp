@@ -3,59 +3,56 @@
 #include "PerchAppCntlr.h"
 
 #include "JobMenuItems.h"
+#include "MenuLog.h"
 #include "PerchApp_Utility.h"
 #include "RunLoopMode.h"
 
 #include <QAction>
-#include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcMenuActions, "perch.menu", QtWarningMsg)
-} // namespace
 
 namespace menu = perch::menu;
 
 void PerchAppCntlr::selectedAction(QAction* sender) {
     if (!sender)
         return;
-    const std::int64_t tag = menu::itemTag(*sender);
-    // While the agent waits for the main application, or an alert is up, a choice that reaches
-    // it from a tray host is dropped: acting on it would start a second wait inside the first.
+    const std::optional<menu::ItemRole> role = menu::itemRole(*sender);
+    if (!role)
+        return;
+    // While an alert is up, a choice that reaches the agent from a tray host is dropped: the
+    // alert asks for an answer first. (A wait for the main application's reply runs no event
+    // loop: a choice made meanwhile reaches the agent once the wait is over, and is acted on.)
     if (!perch::RunLoopMode::isDefault()) {
-        qCInfo(lcMenuActions) << "choice" << tag << "dropped: the agent is waiting";
+        qCInfo(lcMenu) << "choice" << role->tag() << "dropped: an alert is up";
         return;
     }
     const QString mainAppPath = PerchApp_Utility::getMainAppPath();
-    if (mainAppPath.isEmpty() && tag != menu::kCloseAppTag) {
+    if (mainAppPath.isEmpty() && role->kind != menu::ItemRole::CloseApp) {
         showAlert();
         return;
     }
-    switch (tag) {
-    case menu::kVersionInfoTag:
+    switch (role->kind) {
+    case menu::ItemRole::VersionInfo:
         if (mOpenAppStatus)
             transVersionPanelInfo();
         else
             openVersionPanel();
         return;
-    case menu::kLaunchAppTag:
+    case menu::ItemRole::LaunchApp:
         if (mOpenAppStatus)
             transAppActiveWindowInfo();
         else
             launchMainApp();
         return;
-    case menu::kCloseAppTag:
+    case menu::ItemRole::CloseApp:
         if (perch::Application* app = perch::Application::shared())
             app->terminate(this);
         return;
-    default:
+    case menu::ItemRole::Job:
         break;
     }
-    // Every job item's tag came from a 32-bit job number, so the number fits again.
-    const auto jobNumber = static_cast<std::int32_t>(tag - menu::kJobTagBase);
     if (mOpenAppStatus) {
-        transScanInfo(jobNumber);
+        transScanInfo(role->jobNumber);
         return;
     }
-    mScanModeNum = jobNumber;
+    mScanModeNum = role->jobNumber;
     launchMainApp();
 }

@@ -2,10 +2,13 @@
 // settings at every opening, their titles and which of them can be chosen.
 #include "PerchAppCntlr.h"
 
+#include "ImageFileCache.h"
 #include "JobMenuItems.h"
 #include "LocalizedText.h"
+#include "MenuLog.h"
 #include "MenuModel.h"
 #include "PerchApp_Utility.h"
+#include "RunLoopMode.h"
 #include "StatusMenu.h"
 
 #include <QAction>
@@ -16,7 +19,7 @@ namespace menu = perch::menu;
 std::unique_ptr<QAction> PerchAppCntlr::newJobItem(const menu::JobItem& job) {
     auto item = std::make_unique<QAction>();
     menu::setItemTitle(*item, job.title);
-    menu::setItemTag(*item, job.tag);
+    menu::setItemRole(*item, job.role());
     connect(item.get(), &QAction::triggered, this,
             [this, raw = item.get()] { selectedAction(raw); });
     return item;
@@ -52,11 +55,14 @@ void PerchAppCntlr::makeDefMenuItems() {
 }
 
 void PerchAppCntlr::createDefaultMenuItem() {
+    constexpr menu::ItemRole::Kind kinds[] = {menu::ItemRole::CloseApp, menu::ItemRole::VersionInfo,
+                                              menu::ItemRole::LaunchApp};
+    static_assert(std::size(kinds) == menu::kDefaultMenuStrings.size());
     for (std::size_t slot = 0; slot < menu::kDefaultMenuStrings.size(); ++slot) {
         auto* item = new QAction(mStatusItemMenu.get());
         menu::setItemTitle(
             *item, perch::localizedText(QString::fromLatin1(menu::kDefaultMenuStrings[slot])));
-        menu::setItemTag(*item, menu::kCloseAppTag + static_cast<std::int64_t>(slot));
+        menu::setItemRole(*item, {kinds[slot], 0});
         item->setIcon(QIcon(*mDammyImage));
         connect(item, &QAction::triggered, this, [this, item] { selectedAction(item); });
         mStatusItemMenu->addAction(item);
@@ -123,6 +129,15 @@ void PerchAppCntlr::menuNeedsUpdate(QMenu*) {
     QMenu* statusMenu = mStatusItemMenu.get();
     if (!statusMenu)
         return;
+    // While an alert is up, the handler of a choice may be waiting under it with its item: the
+    // menu keeps the items it has, so that none is deleted under a running handler.
+    if (!perch::RunLoopMode::isDefault()) {
+        qCInfo(lcMenu) << "menu kept as it stands: an alert is up";
+        return;
+    }
+    // Each opening may decode a bounded amount of image files; unchanged files are not decoded
+    // again.
+    perch::ImageFileCache::shared().startRound();
     // Pre-built items leave the menu but stay with the controller; the rest are discarded.
     for (QList<QAction*> items = statusMenu->actions(); items.size() > menu::kFixedItemCount;) {
         QAction* last = items.takeLast();
@@ -135,10 +150,8 @@ void PerchAppCntlr::menuNeedsUpdate(QMenu*) {
         transAppDataCheck(true);
     else
         checkAppDataPlist(true);
-    // The wait for the main application runs the event loop: the agent may have quit meanwhile.
-    statusMenu = mStatusItemMenu.get();
-    if (!statusMenu)
-        return;
+    // The wait for 'Data' blocks without running the event loop: nothing else has run meanwhile,
+    // and choices made during it are taken once this opening is done.
 
     const menu::MenuState state{mOpenAppStatus, mModalFlag, mAppState, mConnectErr};
     const QList<QAction*> items = statusMenu->actions();
@@ -146,6 +159,6 @@ void PerchAppCntlr::menuNeedsUpdate(QMenu*) {
         QAction* item = items.at(index);
         if (!item->isSeparator())
             menu::setItemTitle(*item, perch::StatusMenu::itemTitle(item));
-        item->setEnabled(menu::isItemEnabled(index, menu::itemTag(*item), state));
+        item->setEnabled(menu::isItemEnabled(index, menu::itemRole(*item), state));
     }
 }

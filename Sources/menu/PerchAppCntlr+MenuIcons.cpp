@@ -2,7 +2,7 @@
 // fixed images standing in, and the first-scan image with the device-button badge.
 #include "PerchAppCntlr.h"
 
-#include "ImageFile.h"
+#include "ImageFileCache.h"
 #include "MenuModel.h"
 #include "MenuPicture.h"
 #include "PerchApp_Utility.h"
@@ -65,7 +65,8 @@ std::optional<ItemImage> PerchAppCntlr::createFuncItemIcon(std::int32_t funcType
                         "16pix_open_by_app_white");
     case menu::kGeneral:
         if (path && QFileInfo::exists(*path)) {
-            const QImage image = perch::readImageFile(*path);
+            const QImage image =
+                perch::ImageFileCache::shared().image(*path, menu::kFittedDecodeSize);
             if (!image.isNull())
                 return menu::fitted(QIcon(QPixmap::fromImage(image)));
             if (auto icon = menu::fitted(PerchApp_Utility::fileIcnImage(*path)))

@@ -37,9 +37,9 @@ bool svgIsSelfContained(const QByteArray& data) {
     return !xml.hasError();
 }
 
-} // namespace
-
-QImage readImageFile(const QString& path) {
+// The image in the file at path decoded as readImageFile says; fitted to fit when it is valid,
+// its declared pixels taken from pixelBudget when there is one.
+FittedImage decodeImageFile(const QString& path, const QSize& fit, qint64* pixelBudget) {
     const auto bytes = readOutsideFile(QFile::encodeName(path).toStdString(),
                                        static_cast<std::size_t>(kMaxImageFileBytes));
     if (!bytes || bytes->empty())
@@ -61,10 +61,33 @@ QImage readImageFile(const QString& path) {
     const QSize declared = reader.size();
     if (declared.isValid() && !fitsTheLimit(declared))
         return {};
+    if (pixelBudget) {
+        // A plug-in that declares no size is charged as if it filled the allocation limit.
+        const qint64 pixels = declared.isValid()
+                                  ? static_cast<qint64>(declared.width()) * declared.height()
+                                  : qint64{kMaxImageMegabytes} * 1024 * 1024 / 4;
+        if (pixels > *pixelBudget)
+            return {QImage(), true};
+        *pixelBudget -= pixels;
+    }
+    const bool fitting = fit.isValid() && declared.isValid() &&
+                         (declared.width() > fit.width() || declared.height() > fit.height());
+    if (fitting)
+        reader.setScaledSize(declared.scaled(fit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage image = reader.read();
     if (image.isNull() || !fitsTheLimit(image.size()))
         return {};
-    return image;
+    if (fit.isValid() && (image.width() > fit.width() || image.height() > fit.height()))
+        image = image.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return {image, false};
+}
+
+} // namespace
+
+QImage readImageFile(const QString& path) { return decodeImageFile(path, QSize(), nullptr).image; }
+
+FittedImage readImageFileFitted(const QString& path, const QSize& fit, qint64& pixelBudget) {
+    return decodeImageFile(path, fit, &pixelBudget);
 }
 
 } // namespace perch

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace perch {
@@ -16,5 +17,19 @@ inline constexpr int kMaxImageMegabytes = 64;
 // holds no image, one that would decode to more than the limit (a decompression bomb), an SVG
 // document that names an outside file (the SVG plug-in would open it) and compressed SVG.
 QImage readImageFile(const QString& path);
+
+// What a fitted read gives: the image (null when there is none), and whether the file was left
+// undecoded because its pixels would have gone past the budget.
+struct FittedImage {
+    QImage image;
+    bool overBudget = false;
+};
+
+// The image in the file at path, read and checked as readImageFile does, decoded to fit within
+// fit (aspect ratio kept, never enlarged): plug-ins that decode at a smaller size do so, the
+// others' images are scaled down at once, so that only the fitted image is kept. The image's
+// declared pixels are taken from pixelBudget; a file that declares more than is left is not
+// decoded.
+FittedImage readImageFileFitted(const QString& path, const QSize& fit, qint64& pixelBudget);
 
 } // namespace perch

@@ -10,8 +10,12 @@ std::optional<NamedImage> NamedImage::imageNamed(const QString& name) {
     const Bundle* bundle = Bundle::main();
     if (!bundle || name.isEmpty())
         return std::nullopt;
+    // A name may carry its extension ("Icon.svg") or leave it out ("Icon").
     for (const char* extension : {".svg", ".png"}) {
-        if (auto path = bundle->pathForResource(name.toStdString() + extension))
+        const std::string file = name.endsWith(QLatin1String(extension), Qt::CaseInsensitive)
+                                     ? name.toStdString()
+                                     : name.toStdString() + extension;
+        if (auto path = bundle->pathForResource(file))
             return NamedImage(name, QString::fromStdString(*path));
     }
     return std::nullopt;

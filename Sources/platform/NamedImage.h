@@ -9,7 +9,8 @@
 namespace perch {
 
 // An image looked up by name among the running program's bundle resources:
-// Resources/<language>.lproj/<name>.svg or .png first, then Resources/<name>.svg or .png.
+// Resources/<language>.lproj/<name>.svg or .png first, then Resources/<name>.svg or .png. A name
+// that ends in ".svg" or ".png" names that file itself.
 // Finding it reads nothing; the file is read and drawn when first shown, at the size shown.
 class NamedImage {
 public:

@@ -61,19 +61,37 @@ QList<QVariantMap> Workspace::launchedApplications() const {
     return applications;
 }
 
-bool Workspace::openApplication(const QString& bundlePath) {
+Workspace::OpenResult Workspace::openApplication(const QString& bundlePath) {
     const auto bundle = Bundle::withPath(bundlePath.toStdString());
     if (!bundle)
-        return false;
+        return OpenResult::Failed;
     const auto executable = bundle->executablePath();
     if (!executable || !QFileInfo(QString::fromStdString(*executable)).isExecutable())
-        return false;
+        return OpenResult::Failed;
+    if (applicationRuns(*bundle, bundlePath))
+        return OpenResult::AlreadyRunning;
     qint64 pid = 0;
     if (!QProcess::startDetached(QString::fromStdString(*executable), {}, QDir::rootPath(), &pid))
-        return false;
+        return OpenResult::Failed;
     // What was started is known here; /proc may not show it yet, or show an interpreter.
     count(static_cast<pid_t>(pid), countedInfo(*bundle, bundlePath, static_cast<pid_t>(pid)));
-    return true;
+    return OpenResult::Started;
+}
+
+bool Workspace::applicationRuns(const Bundle& bundle, const QString& bundlePath) {
+    if (!applicationProcesses(bundlePath).isEmpty())
+        return true;
+    const QString canonical = QFileInfo(bundlePath).canonicalFilePath();
+    for (const QVariantMap& entry : launchedApplications()) {
+        const QString path = entry.value(kApplicationPath).toString();
+        if (QFileInfo(path).canonicalFilePath() != canonical)
+            continue;
+        const auto pid =
+            static_cast<pid_t>(entry.value(kApplicationProcessIdentifier).toLongLong());
+        if (count(pid, countedInfo(bundle, bundlePath, pid)))
+            return true;
+    }
+    return false;
 }
 
 bool Workspace::watchProcess(pid_t pid, const QString& applicationPath) {

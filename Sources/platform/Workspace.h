@@ -12,6 +12,7 @@
 
 namespace perch {
 
+class Bundle;
 class LogindMonitor;
 class ProcessWatcher;
 
@@ -38,9 +39,13 @@ public:
     // where the bundle has one, kApplicationBundleIdentifier.
     QList<QVariantMap> launchedApplications() const;
 
+    enum class OpenResult { Started, AlreadyRunning, Failed };
     // Starts the bundle's program directly (no shell), detached from the agent, with no document,
-    // and watches it. Answers false when there is no runnable program or it could not start.
-    bool openApplication(const QString& bundlePath);
+    // and watches it. An application that runs already, or that was started and has not ended,
+    // is not started again (AlreadyRunning): a process of it that only the process list shows is
+    // counted from then on, so that its end is reported. Failed when there is no runnable program
+    // or it could not start.
+    OpenResult openApplication(const QString& bundlePath);
 
     // Counts pid as a process of the application at applicationPath, and reports the application's
     // end (didTerminateApplication) once the last process counted for it has ended. Answers false
@@ -59,8 +64,9 @@ public:
 
     // The icon of what lies at path (links followed): for a folder named *.app, the bundle's own
     // icon (its CFBundleIconFile in its resources, as named or with .svg, .png or .icns added,
-    // read with readImageFile), else the theme's application-x-executable; for a *.desktop file,
-    // its Icon (a theme icon name, or an image file read with readImageFile); for any other folder
+    // read through ImageFileCache at 64x64 at most), else the theme's application-x-executable;
+    // for a *.desktop file, its Icon (a theme icon name, or an image file read the same way); for
+    // any other folder
     // or regular file, or when the desktop entry's Icon gives nothing, the theme's icon for its
     // MIME type (by name and contents, read without blocking). Null when
     // nothing exists at path, when it is neither a folder nor a regular file (a fifo, a device, a
@@ -91,6 +97,9 @@ private:
     };
 
     bool count(pid_t pid, const QVariantMap& info);
+    // Whether a process of the application at bundlePath is counted, or else runs as the process
+    // list shows (which is then counted).
+    bool applicationRuns(const Bundle& bundle, const QString& bundlePath);
     void processEnded(pid_t pid);
 
     ProcessWatcher* mWatcher;

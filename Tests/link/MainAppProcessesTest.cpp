@@ -3,6 +3,7 @@
 // whatever program they run. The main application has ended once all of them have.
 #include "LinkFixture.h"
 
+#include "AppleEventManager.h"
 #include "Workspace.h"
 
 #include <QFile>
@@ -10,6 +11,8 @@
 
 namespace perch::test {
 namespace {
+
+namespace ae = perch::ae;
 
 // Makes the main application's program a script whose process goes on to run a program outside
 // the bundle, as an interpreter does: it sends the status query from that process and stays.
@@ -71,6 +74,52 @@ TEST_F(LinkTest, StatusQueryFromAnotherProcess) {
     EXPECT_EQ(mainAppProcesses(tree.mainAppPath()), QList<pid_t>{mainApp});
     endMainApps();
     EXPECT_FALSE(controller->openAppStatus());
+}
+
+TEST_F(LinkTest, LaunchRequestsWhileTheMainApplicationStartsStartNoSecondCopy) {
+    // The main application reports in only when the test says so.
+    const ScopedEnvironment late("PERCH_SCAN_STATUS_QUERY", "0");
+    auto controller = startController();
+    const QString mainAppPath = tree.mainAppPath();
+    ASSERT_TRUE(controller->launchMainApp());
+    ASSERT_TRUE(log.waitForStarts(1));
+    const pid_t launched = log.startedPids().front();
+
+    // LaunchApp, a job, and a connect event that asks for a launch, while the launch is pending.
+    EXPECT_TRUE(controller->launchMainApp());
+    Access::setScanModeNum(*controller, 7);
+    EXPECT_TRUE(controller->launchMainApp());
+    AppleEvent connect(ae::kClassPerch, ae::kConnect);
+    connect.setParamDescriptor(ae::kAppStatus, AEDesc::withInt32(1));
+    AppleEvent reply;
+    controller->handleButtonAction(connect, reply);
+    EXPECT_EQ(mainAppProcesses(mainAppPath), QList<pid_t>{launched});
+
+    // It asks once its control interface is up.
+    ASSERT_TRUE(waitFor([] { return callMainAppControl(QStringLiteral("QueryStatus"), {}) == 0; }));
+    EXPECT_EQ(waitForNthLine(QStringLiteral("launch type="), 0),
+              QStringLiteral("launch type=1 data=7"));
+    ASSERT_TRUE(waitFor([&] { return controller->openAppStatus(); }));
+    EXPECT_EQ(log.startedPids().size(), 1u);
+    endMainApps();
+}
+
+TEST_F(LinkTest, AMainApplicationStartedByTheUserIsNotStartedAgain) {
+    const ScopedEnvironment late("PERCH_SCAN_STATUS_QUERY", "0");
+    auto controller = startController();
+    const QString mainAppPath = tree.mainAppPath();
+    // Started by the user after the agent and not reported in: only the process list shows it.
+    const pid_t byUser = startBundleProgram(mainAppPath);
+    ASSERT_GT(byUser, 0);
+    ASSERT_TRUE(log.waitForStarts(1));
+
+    EXPECT_TRUE(controller->launchMainApp());
+    EXPECT_FALSE(controller->isPolling());
+    EXPECT_EQ(mainAppProcesses(mainAppPath), QList<pid_t>{byUser});
+    // Its end is seen, as a launched application's is: polling resumes.
+    ASSERT_TRUE(endProcess(byUser));
+    EXPECT_TRUE(waitFor([&] { return controller->isPolling(); }));
+    EXPECT_EQ(log.startedPids().size(), 1u);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 #include "MenuTestSupport.h"
 
 #include "JobMenuItems.h"
-#include "RunLoopMode.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -82,16 +81,70 @@ TEST_F(MenuTest, WithoutTheMainApplicationEveryItemButCloseAppShowsTheAlert) {
     EXPECT_TRUE(app.isTerminating());
 }
 
-TEST_F(MenuTest, AChoiceReachingTheAgentWhileItWaitsIsDropped) {
+TEST_F(MenuTest, JobsNumberedLikeTheFixedItemsStayJobs) {
+    // Jobs -899, -898 and -897 carry the tags 101, 102 and 103 of CloseApp, VersionInfo and
+    // LaunchApp; each stays a job: disabled with the scanner unusable, and chosen, a launch.
+    writePreferences(recordWithJobs(
+        {jobEntry(-899, "Minus 899"), jobEntry(-898, "Minus 898"), jobEntry(-897, "Minus 897")}));
+    using perch::menu::ItemRole;
+    Access::setConnectErr(*controller, -1);
     openMenu();
-    {
-        const perch::RunLoopMode::ModalScope waiting;
-        itemWithTag(1001)->trigger();
-        itemWithTag(perch::menu::kCloseAppTag)->trigger();
+    for (const std::int32_t number : {-899, -898, -897}) {
+        SCOPED_TRACE(number);
+        QAction* job = itemWithRole(ItemRole::job(number));
+        ASSERT_NE(job, nullptr);
+        EXPECT_FALSE(job->isEnabled());
     }
-    EXPECT_EQ(controller->scanModeNum(), 0);
+    EXPECT_TRUE(itemWithRole({ItemRole::VersionInfo})->isEnabled());
+
+    Access::setConnectErr(*controller, 0);
+    openMenu();
+    itemWithRole(ItemRole::job(-899))->trigger();
     EXPECT_FALSE(app.isTerminating());
-    EXPECT_FALSE(log.waitForStarts(1, 1000));
+    EXPECT_EQ(controller->scanModeNum(), -899);
+    EXPECT_TRUE(log.waitForLine(QStringLiteral("launch type=1 data=-899")));
+}
+
+// Without a main application every choice but CloseApp brings up the alert.
+class LoneAgentMenuTest : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        const QString loneAgent = lone.makeAgent(QStringLiteral("Elsewhere/PerchAgent.app"));
+        lone.makeMain(loneAgent);
+        controller = startController();
+        openMenu();
+    }
+    BundleTree lone;
+};
+
+TEST_F(LoneAgentMenuTest, ChoicesWhileTheAlertIsUpAreDropped) {
+    AlertCloser closer([&] {
+        itemWithTag(perch::menu::kCloseAppTag)->trigger();
+        itemWithTag(1001)->trigger();
+    });
+    itemWithTag(1002)->trigger();
+    EXPECT_EQ(closer.count(), 1); // no second alert inside the first
+    EXPECT_FALSE(app.isTerminating());
+    EXPECT_EQ(controller->scanModeNum(), 0);
+}
+
+TEST_F(LoneAgentMenuTest, AnOpeningUnderTheAlertLeavesTheMenuAsItStands) {
+    const QStringList before = menuItems(statusMenu());
+    QPointer<QAction> chosen = itemWithTag(1002); // made at the opening, owned by the menu
+    QStringList underAlert;
+    AlertCloser closer([&] { underAlert = openMenu(); });
+    // Runs after the controller's handler of the same signal, unless the item has gone.
+    bool chosenAliveAfterItsHandler = false;
+    QObject::connect(chosen, &QAction::triggered,
+                     [&] { chosenAliveAfterItsHandler = !chosen.isNull(); });
+    chosen->trigger();
+    EXPECT_EQ(closer.count(), 1);
+    EXPECT_TRUE(chosenAliveAfterItsHandler);
+    EXPECT_EQ(underAlert, before);
+    // Closed, the alert lets the next opening rebuild the menu.
+    EXPECT_EQ(openMenu(), before);
+    EXPECT_TRUE(chosen.isNull());
 }
 
 TEST_F(MenuTest, QuitFromTheMenuKeepsTheMenuUntilTheChoiceIsOver) {

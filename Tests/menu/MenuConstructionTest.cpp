@@ -2,6 +2,8 @@
 // titles and which can be chosen.
 #include "MenuTestSupport.h"
 
+#include "ResidentMemory.h"
+
 #include "JobMenuItems.h"
 #include "LocalizedText.h"
 #include "ScopedEnvironment.h"
@@ -212,6 +214,36 @@ TEST_F(MenuTest, FunctionImagesAndTheirFallbacks) {
         else
             EXPECT_EQ(function, namedImage16(QString::fromLatin1(c.fixedImage)));
     }
+}
+
+TEST_F(MenuTest, LargePicturesAreKeptOnlyAsSmallCopies) {
+    // One 3000x3000 picture (36 MB decoded) named by 40 jobs: the agent keeps a small copy.
+    const QString pictureFile = homeDir() + QStringLiteral("/large.png");
+    QImage large(3000, 3000, QImage::Format_RGB32);
+    large.fill(Qt::red);
+    ASSERT_TRUE(large.save(pictureFile));
+    large = QImage();
+    const QString smallFile = homeDir() + QStringLiteral("/small.png");
+    ASSERT_TRUE(QImage(16, 16, QImage::Format_RGB32).save(smallFile));
+    const auto fortyJobs = [](const QString& picture) {
+        Array jobs;
+        for (int job = 1; job <= 40; ++job)
+            jobs.push_back(
+                jobEntry(job, "job " + std::to_string(job), 4, Value(picture.toStdString())));
+        return recordWithJobs(std::move(jobs));
+    };
+    writePreferences(fortyJobs(smallFile));
+    openMenu(); // what any menu of 40 pictures takes
+
+    writePreferences(fortyJobs(pictureFile));
+    const qint64 before = residentKiB();
+    for (int opening = 0; opening < 3; ++opening)
+        openMenu();
+    const qint64 grown = residentKiB() - before;
+    EXPECT_LT(grown, 16 * 1024) << grown << " KiB";
+    for (std::int64_t tag : {1001, 1040})
+        EXPECT_EQ(squareAt(exportedPicture(*itemWithTag(tag)), 21).pixel(8, 8),
+                  QColor(Qt::red).rgba());
 }
 
 // Exposes what the menu draws for an item here, as opposed to what it exports.

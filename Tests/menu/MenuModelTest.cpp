@@ -10,20 +10,31 @@ namespace {
 
 using namespace perch::menu;
 
-// The enabled flags of the fixed items and two job items (tags 999 and 1004), in menu order.
+// The enabled flags of the fixed items and four job items, in menu order. Jobs -898 and -897
+// carry the tags of VersionInfo and LaunchApp, and must still follow the job items' rules.
 std::vector<bool> enabledFlags(const MenuState& state) {
-    const std::int64_t tags[] = {kCloseAppTag, 0, kVersionInfoTag, kLaunchAppTag, 0, 999, 0, 1004};
+    const std::optional<ItemRole> roles[] = {ItemRole{ItemRole::CloseApp},
+                                             std::nullopt,
+                                             ItemRole{ItemRole::VersionInfo},
+                                             ItemRole{ItemRole::LaunchApp},
+                                             std::nullopt,
+                                             ItemRole::job(-1),
+                                             std::nullopt,
+                                             ItemRole::job(4),
+                                             ItemRole::job(-898),
+                                             ItemRole::job(-897)};
     std::vector<bool> flags;
-    for (int index = 0; index < static_cast<int>(std::size(tags)); ++index)
-        flags.push_back(isItemEnabled(index, tags[index], state));
+    for (int index = 0; index < static_cast<int>(std::size(roles)); ++index)
+        flags.push_back(isItemEnabled(index, roles[index], state));
     return flags;
 }
 
 TEST(MenuModelTest, EnablingRules) {
-    const std::vector<bool> all(8, true);
-    const std::vector<bool> onlyVersionAndLaunch = {false, false, true,  true,
-                                                    false, false, false, false};
-    const std::vector<bool> fixedOnly = {true, true, true, true, false, false, false, false};
+    const std::vector<bool> all(10, true);
+    const std::vector<bool> onlyVersionAndLaunch = {false, false, true,  true,  false,
+                                                    false, false, false, false, false};
+    const std::vector<bool> fixedOnly = {true,  true,  true,  true,  false,
+                                         false, false, false, false, false};
     struct Case {
         const char* name;
         MenuState state;
@@ -52,7 +63,7 @@ TEST(MenuModelTest, JobItemOfAnEntry) {
     record.iconPath = QStringLiteral("/tmp/pic.png");
     record.btnState = 1;
     EXPECT_EQ(jobItem(record), (JobItem{QStringLiteral("Scan to PDF"),
-                                        1004,
+                                        4,
                                         {false, 1, kGeneral, QStringLiteral("/tmp/pic.png")}}));
 
     record.title.reset();
@@ -62,28 +73,47 @@ TEST(MenuModelTest, JobItemOfAnEntry) {
     record.title = QStringLiteral("its own title");
     const JobItem firstScan = jobItem(record);
     EXPECT_EQ(firstScan.title, QStringLiteral("JobList_Def00")); // no agent bundle: the key
-    EXPECT_EQ(firstScan.tag, 999);
+    EXPECT_EQ(firstScan.role().tag(), 999);
+    EXPECT_TRUE(firstScan.role().isFirstScan());
     EXPECT_TRUE(firstScan.picture.isFirstScan);
 
     // The largest job numbers keep tags of their own, which give the number back.
     record.number = std::numeric_limits<std::int32_t>::max();
-    EXPECT_EQ(jobItem(record).tag - kJobTagBase, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(jobItem(record).role().tag() - kJobTagBase, std::numeric_limits<std::int32_t>::max());
     record.number = std::numeric_limits<std::int32_t>::min();
-    EXPECT_EQ(jobItem(record).tag - kJobTagBase, std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(jobItem(record).role().tag() - kJobTagBase, std::numeric_limits<std::int32_t>::min());
+}
+
+TEST(MenuModelTest, AJobWhoseTagIsAFixedItemsStaysAJob) {
+    struct Case {
+        std::int32_t number;
+        std::int64_t tag;
+    };
+    for (const Case c : {Case{-899, kCloseAppTag}, Case{-898, kVersionInfoTag},
+                         Case{-897, kLaunchAppTag}, Case{-1000, 0}}) {
+        SCOPED_TRACE(c.number);
+        JobRecord record;
+        record.number = c.number;
+        const ItemRole role = jobItem(record).role();
+        EXPECT_EQ(role.kind, ItemRole::Job);
+        EXPECT_EQ(role.jobNumber, c.number);
+        EXPECT_EQ(role.tag(), c.tag);
+        EXPECT_NE(role, ItemRole{ItemRole::CloseApp});
+    }
 }
 
 TEST(MenuModelTest, DefaultItems) {
     const QString photo = QStringLiteral("/home/u/Applications/Photos.app");
     EXPECT_EQ(defaultJobItem(DefaultItem::FirstScan, photo).picture,
               (PictureRecipe{true, 1, -1, std::nullopt}));
-    EXPECT_EQ(defaultJobItem(DefaultItem::Folder, photo).tag, 1001);
+    EXPECT_EQ(defaultJobItem(DefaultItem::Folder, photo).role(), ItemRole::job(1));
     EXPECT_EQ(defaultJobItem(DefaultItem::Mail, photo).picture.funcType, kAttachToMail);
     const JobItem photoItem = defaultJobItem(DefaultItem::Photo, photo);
     EXPECT_EQ(photoItem.title, QStringLiteral("JobList_Def03_01"));
     EXPECT_EQ(photoItem.picture, (PictureRecipe{false, -1, kOpenByApplication, photo}));
     const JobItem folderVariant = defaultJobItem(DefaultItem::PhotoFolder, photo);
     EXPECT_EQ(folderVariant.title, QStringLiteral("JobList_Def03_02"));
-    EXPECT_EQ(folderVariant.tag, 1003);
+    EXPECT_EQ(folderVariant.role(), ItemRole::job(3));
     EXPECT_EQ(folderVariant.picture.funcType, kSaveAsFile);
 }
 

@@ -30,6 +30,14 @@ QAction* MenuTest::itemWithTag(std::int64_t tag) {
     return nullptr;
 }
 
+QAction* MenuTest::itemWithRole(const menu::ItemRole& role) {
+    for (QAction* item : statusMenu().actions()) {
+        if (menu::itemRole(*item) == role)
+            return item;
+    }
+    return nullptr;
+}
+
 QString MenuTest::photoApplicationPath() {
     return homeDir() + QStringLiteral("/Applications/PhotoName.app");
 }

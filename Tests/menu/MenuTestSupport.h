@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MenuModel.h"
 #include "SettingsFixture.h"
 
 #include <QImage>
@@ -20,8 +21,9 @@ protected:
     // The menu as a user opening it sees it: "title=tag" or "-" per item.
     QStringList openMenu();
     QMenu& statusMenu() { return *controller->statusItemMenu(); }
-    // The item with tag in the menu; nullptr when none.
+    // The first item with tag, or with role, in the menu; nullptr when none.
     QAction* itemWithTag(std::int64_t tag);
+    QAction* itemWithRole(const menu::ItemRole& role);
 
     // Names an application PhotoName in the agent's Info.plist (PerchPhotoApplication) and, when
     // installed, puts PhotoName.app in ~/Applications; then starts a fresh controller.

@@ -128,6 +128,27 @@ TEST_F(TrayMenuTest, ChoicesReachTheAgentAndTheMainApplication) {
     EXPECT_TRUE(log.waitForLine(QStringLiteral("event aevt/quit"), kPatienceMs));
 }
 
+TEST_F(TrayMenuTest, AChoiceMadeWhileTheAgentWaitsForDataIsTakenAfterTheWait) {
+    writePreferences(recordWithJobs({jobEntry(3, "Three")}));
+    // The main application the agent starts answers 'Data' two seconds late.
+    const ScopedEnvironment lateData("PERCH_SCAN_DATA_DELAY_MS", "2000");
+    auto menu = startAgent();
+    ASSERT_TRUE(menu && menu->isValid());
+    const QList<MenuEntry> entries = menu->open();
+    ASSERT_TRUE(menu->click(idOf(entries, "Three")));
+    ASSERT_TRUE(log.waitForLine(QStringLiteral("launch type=1 data=3"), kPatienceMs));
+
+    // A host opens the menu (the agent asks for 'Data' and waits), and the user chooses from
+    // the menu it already shows.
+    ASSERT_TRUE(menu->sendAboutToShow());
+    ASSERT_TRUE(log.waitForLine(QStringLiteral("event thZB/Data"), kPatienceMs));
+    ASSERT_TRUE(menu->click(idOf(entries, texts("VersionInfo"))));
+    EXPECT_TRUE(log.waitForLine(QStringLiteral("event thZB/verI Parm:long:1"), kPatienceMs));
+    const QStringList lines = log.lines();
+    EXPECT_LT(lines.indexOf(QStringLiteral("event thZB/Data")),
+              lines.indexOf(QStringLiteral("event thZB/verI Parm:long:1")));
+}
+
 // What the X server says of the agent's window titled title: whether it is mapped and viewable,
 // and its place; nullopt when there is none.
 std::optional<QRect> viewableWindow(const VirtualDisplay& display, const QString& title) {

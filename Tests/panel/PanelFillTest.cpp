@@ -195,6 +195,14 @@ Dictionary iconInfo(Value iconFile) {
 
 const IconCase kIconCases[] = {
     {"named image held by the agent", iconInfo(Value(kHeldImageName)), true, Shown::HeldImage},
+    {"held image named with its extension",
+     iconInfo(Value(std::string(kHeldImageName) + ".svg")),
+     true,
+     Shown::HeldImage},
+    {"held image named with another image extension",
+     iconInfo(Value(std::string(kHeldImageName) + ".png")),
+     true,
+     Shown::AgentIcon},
     {"name missing", mainInfo({}), true, Shown::AgentIcon},
     {"name empty", iconInfo(Value("")), true, Shown::AgentIcon},
     {"name the agent holds no image of", iconInfo(Value("Nowhere")), true, Shown::AgentIcon},

@@ -109,11 +109,14 @@ TEST(WorkspaceTest, ReportsTheEndOfWatchedApplications) {
 
 TEST(WorkspaceTest, OpenApplicationNeedsARunnableProgram) {
     perch::test::BundleTree tree;
-    EXPECT_FALSE(Workspace::shared().openApplication(tree.root() + "/Missing.app"));
-    EXPECT_FALSE(Workspace::shared().openApplication(tree.makeBundle("NoInfo.app", std::nullopt)));
-    EXPECT_FALSE(Workspace::shared().openApplication(tree.makeBundle(
-        "NoProgram.app",
-        perch::Value(perch::Dictionary{{"CFBundleExecutable", perch::Value("x")}}))));
+    EXPECT_EQ(Workspace::OpenResult::Failed,
+              Workspace::shared().openApplication(tree.root() + "/Missing.app"));
+    EXPECT_EQ(Workspace::OpenResult::Failed,
+              Workspace::shared().openApplication(tree.makeBundle("NoInfo.app", std::nullopt)));
+    EXPECT_EQ(Workspace::OpenResult::Failed,
+              Workspace::shared().openApplication(tree.makeBundle(
+                  "NoProgram.app",
+                  perch::Value(perch::Dictionary{{"CFBundleExecutable", perch::Value("x")}}))));
 }
 
 } // namespace

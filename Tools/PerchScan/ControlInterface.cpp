@@ -4,6 +4,7 @@
 #include "DataReplyDelay.h"
 
 #include <QDBusConnection>
+#include <QTimer>
 
 ControlInterface::ControlInterface(AgentEvents& agentEvents, DataReplyDelay& dataReplyDelay,
                                    QObject* parent)
@@ -18,6 +19,10 @@ int ControlInterface::SendWatchSwitch(int value) { return mAgentEvents.sendWatch
 
 int ControlInterface::SendConnect(int button, int launchRequest) {
     return mAgentEvents.sendConnect(button, launchRequest);
+}
+
+void ControlInterface::QueryStatus() {
+    QTimer::singleShot(0, this, [this] { mAgentEvents.queryStatus(); });
 }
 
 void ControlInterface::SetDataReplyDelay(int ms) { mDataReplyDelay.setDelayMs(ms); }

@@ -27,6 +27,9 @@ public slots:
     Q_SCRIPTABLE int SendWatchSwitch(int value);
     // Sends the connect event 'thZB'/'Cnct' to the agent; answers the send's status.
     Q_SCRIPTABLE int SendConnect(int button, int launchRequest);
+    // Sends the status query 'evCT'/'CkSt' to the agent once this call has been answered, as a
+    // main application that reports in late does (see PERCH_SCAN_STATUS_QUERY).
+    Q_SCRIPTABLE void QueryStatus();
     // Answers the next 'Data' events (and one being held) ms milliseconds after they came;
     // -1 (any negative value): not until this is called again or the program quits.
     Q_SCRIPTABLE void SetDataReplyDelay(int ms);

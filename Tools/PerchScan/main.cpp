@@ -5,7 +5,7 @@
 // agent's events (MainAppEvents) and offers a control interface (ControlInterface).
 // PERCH_SCAN_DATA_DELAY_MS sets the first delay before 'Data' is answered (-1: never);
 // PERCH_SCAN_STATUS_QUERY=0 keeps it from asking, to play a main application that has not
-// reported in yet.
+// reported in yet (its control interface's QueryStatus asks later).
 #include "AgentEvents.h"
 #include "AppleEventManager.h"
 #include "ControlInterface.h"

@@ -19,7 +19,11 @@ cleanup() {
     for pid in $pids; do kill -9 "$pid" 2>/dev/null || true; done
     rm -rf "$demo"
 }
-trap cleanup EXIT INT TERM
+# Whatever the demo started ends with it: at its end, on failure, and when interrupted.
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 say() { printf '\n\033[1m== %s\033[0m\n' "$*"; }
 wait_for() { # wait_for SECONDS COMMAND...: runs COMMAND until it succeeds
@@ -30,11 +34,11 @@ wait_for() { # wait_for SECONDS COMMAND...: runs COMMAND until it succeeds
         sleep 0.1
     done
 }
-start_bus() { # start_bus NAME: a private dbus-daemon; prints its address
+start_bus() { # start_bus NAME: a private dbus-daemon, its address in $demo/NAME.address
+    # Started from this shell itself (never inside $(...)), so that its pid is kept for cleanup.
     dbus-daemon --session --nofork --nopidfile --print-address=1 >"$demo/$1.address" 2>/dev/null &
     pids="$pids $!"
     wait_for 5 test -s "$demo/$1.address"
-    head -n 1 "$demo/$1.address"
 }
 
 say "A temporary home: $demo"
@@ -50,7 +54,8 @@ echo "PerchScan.app, with the agent inside:  $demo/Applications/PerchScan.app"
 echo "simulated data source:                 $PERCH_DATA_SOURCES_DIR/PerchSimulator.ds"
 
 say "A desktop of its own: a private session bus, a virtual X display, a tray host"
-DBUS_SESSION_BUS_ADDRESS=$(start_bus session)
+start_bus session
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$demo/session.address")
 export DBUS_SESSION_BUS_ADDRESS
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$demo/display" >/dev/null 2>&1 &
 pids="$pids $!"
@@ -64,7 +69,8 @@ wait_for 10 dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
 echo "display $DISPLAY; the tray host plays a desktop's StatusNotifier tray"
 pictures="$build/demo"
 mkdir -p "$pictures"
-DBUS_SYSTEM_BUS_ADDRESS=$(start_bus system)
+start_bus system
+DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$demo/system.address")
 export DBUS_SYSTEM_BUS_ADDRESS
 "$bin/perch-fake-logind" &
 pids="$pids $!"

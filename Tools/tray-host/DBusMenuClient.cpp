@@ -93,13 +93,19 @@ DBusMenuClient::DBusMenuClient(const QString& item, QDBusConnection connection)
         mError = QStringLiteral("the item names no menu");
 }
 
-bool DBusMenuClient::aboutToShow() {
+QDBusMessage DBusMenuClient::aboutToShowCall() const {
     QDBusMessage call = QDBusMessage::createMethodCall(
         mService, mMenuPath, QLatin1String(kMenuInterface), QStringLiteral("AboutToShow"));
     call << 0;
-    return mConnection.call(call, QDBus::Block, kCallTimeoutMs).type() ==
+    return call;
+}
+
+bool DBusMenuClient::aboutToShow() {
+    return mConnection.call(aboutToShowCall(), QDBus::Block, kCallTimeoutMs).type() ==
            QDBusMessage::ReplyMessage;
 }
+
+bool DBusMenuClient::sendAboutToShow() { return mConnection.send(aboutToShowCall()); }
 
 QList<MenuEntry> DBusMenuClient::layout() {
     QDBusMessage call = QDBusMessage::createMethodCall(

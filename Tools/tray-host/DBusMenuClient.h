@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -34,6 +35,9 @@ public:
 
     // AboutToShow on the root, as a host does when the user opens the menu.
     bool aboutToShow();
+    // The same, sent without waiting for the reply, as a host that shows the layout it already
+    // holds does; false when it could not be sent.
+    bool sendAboutToShow();
     // The root's entries, from GetLayout; an empty list when the call fails.
     QList<MenuEntry> layout();
     // AboutToShow, then the layout: the menu as a user opening it sees it.
@@ -42,6 +46,8 @@ public:
     bool click(int id);
 
 private:
+    QDBusMessage aboutToShowCall() const;
+
     QDBusConnection mConnection;
     QString mService;
     QString mMenuPath;

@@ -4,7 +4,7 @@
 #include "Bundle.h"
 #include "DesktopEntries.h"
 #include "IconTheme.h"
-#include "ImageFile.h"
+#include "ImageFileCache.h"
 #include "OutsideFile.h"
 
 #include <QDir>
@@ -22,8 +22,11 @@ constexpr std::size_t kMimeSniffBytes = 16 * 1024;
 // The largest desktop entry read.
 constexpr std::size_t kMaxDesktopEntryBytes = 1024 * 1024;
 
+// Icon files are decoded at most this large: menus and panels draw them smaller.
+constexpr QSize kIconDecodeSize(64, 64);
+
 QIcon iconFromImageFile(const QString& path) {
-    const QImage image = readImageFile(path);
+    const QImage image = ImageFileCache::shared().image(path, kIconDecodeSize);
     return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
