@@ -17,4 +17,5 @@ inline constexpr char kScannerUsage[] =
     "  release       button 0\n"
     "  connection N  any connection status (a signed 32-bit value)\n"
     "  status        print the connection and button status\n"
-    "The state lives in $PERCH_SIM_STATE, else in $XDG_RUNTIME_DIR.\n";
+    "The state lives in $PERCH_SIM_STATE, else in $XDG_RUNTIME_DIR, else in the user's cache\n"
+    "folder.\n";

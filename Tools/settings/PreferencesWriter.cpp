@@ -59,8 +59,7 @@ int createTemporaryBeside(const std::string& path, std::string& name) {
     return -1;
 }
 
-} // namespace
-
+// The user's home folder: $HOME, else the password database's entry; empty when neither has one.
 std::string homeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return home;
@@ -73,6 +72,8 @@ std::string homeFolder() {
         return found->pw_dir;
     return {};
 }
+
+} // namespace
 
 std::string preferencesFilePathFor(const std::string& identifier, std::string* error) {
     if (identifier.empty() || identifier.find('/') != std::string::npos) {

@@ -12,13 +12,11 @@
 
 enum class PreferencesFormat { Binary, Xml };
 
-// The user's home folder: $HOME, else the password database's entry; empty when neither has one.
-std::string homeFolder();
-
 // The preferences file that the agent reads for a main application with this bundle identifier,
-// in ~/Library/Preferences: the bare identifier when both it and "<identifier>.plist" exist there,
-// else "<identifier>.plist". Empty, with a message in *error, for an identifier that names no
-// file (empty, or holding a "/") and when there is no home folder.
+// in ~/Library/Preferences ($HOME, else the password database's home): the bare identifier when
+// both it and "<identifier>.plist" exist there, else "<identifier>.plist". Empty, with a message in
+// *error, for an identifier that names no file (empty, or holding a "/") and when there is no home
+// folder.
 std::string preferencesFilePathFor(const std::string& identifier, std::string* error = nullptr);
 
 // Replaces the file at path, atomically, with a property list of the given form whose one key
