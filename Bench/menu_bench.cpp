@@ -4,7 +4,8 @@
 //   preferences file plus filling a bare QMenu with as many actions carrying ready-made 37x16
 //   pictures;
 // - a refresh of 40 jobs whose picture is one 3000x3000 image file, beside 40 jobs whose picture
-//   file is 16x16 ready to draw; each reports how much the process grew over its run (grownKiB);
+//   file is 16x16 ready to draw, as opened again (the file unchanged) and as first opened (the
+//   file changed before each refresh); each reports how much the process grew (grownKiB);
 // - the controller's start-up, up to its first tick, and the part of it that the menu's pre-built
 //   default job items take;
 // - choosing a job while the main application runs ('Scan', no reply awaited); floor: a bare
@@ -24,6 +25,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -102,8 +104,11 @@ void BM_MenuRefresh(benchmark::State& state) {
     controller.applicationWillTerminate({});
 }
 
-// A refresh of 40 jobs whose picture is a side x side image file.
-void BM_MenuRefreshPictureFiles(benchmark::State& state) {
+// A refresh of 40 jobs whose picture is a side x side image file; with changed, the file is
+// touched before each refresh (outside the timing), so that each refresh decodes it anew, as the
+// first opening does.
+void refreshPictureFiles(benchmark::State& state, bool changed) {
+    Stage::shared();
     const int side = static_cast<int>(state.range(0));
     const QString picturePath = QDir::homePath() + QStringLiteral("/picture-%1.png").arg(side);
     QImage picture(side, side, QImage::Format_RGB32);
@@ -119,10 +124,26 @@ void BM_MenuRefreshPictureFiles(benchmark::State& state) {
     controller.init();
     QMenu& menu = *controller.statusItemMenu();
     const qint64 before = perch::test::residentKiB();
-    for (auto _ : state)
+    QFile file(picturePath);
+    qint64 second = 0;
+    for (auto _ : state) {
+        if (changed) {
+            state.PauseTiming();
+            file.open(QIODevice::ReadWrite);
+            file.setFileTime(QDateTime::fromSecsSinceEpoch(++second),
+                             QFileDevice::FileModificationTime);
+            file.close();
+            state.ResumeTiming();
+        }
         emit menu.aboutToShow();
+    }
     state.counters["grownKiB"] = static_cast<double>(perch::test::residentKiB() - before);
     controller.applicationWillTerminate({});
+}
+
+void BM_MenuRefreshPictureFiles(benchmark::State& state) { refreshPictureFiles(state, false); }
+void BM_MenuRefreshChangedPictureFiles(benchmark::State& state) {
+    refreshPictureFiles(state, true);
 }
 
 void BM_MenuRefreshFloor(benchmark::State& state) {
@@ -230,6 +251,7 @@ void BM_BareNoReplyCall(benchmark::State& state) {
 BENCHMARK(BM_MenuRefreshFloor)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MenuRefresh)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MenuRefreshPictureFiles)->Arg(16)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MenuRefreshChangedPictureFiles)->Arg(16)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartUpToFirstTick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartUpDefaultJobItems)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareNoReplyCall)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 #include "SettingsFixture.h"
 
 #include "Bundle.h"
+#include "JobMenuItems.h"
 
 #include <QAction>
 #include <QMenu>
@@ -94,7 +95,7 @@ TEST_F(JobItemsTest, ItemsFollowWhatTheMenuHolds) {
     itemsAfterRead(recordWithJobs({entry(1, "A"), entry(2, "B")}));
     EXPECT_EQ(menuItems(menu), (QStringList{"Fixed 1=0", "Fixed 2=0", "A=1001", "-", "B=1002"}));
     const QAction* job = menu.actions().at(2);
-    EXPECT_EQ(job->data().typeId(), QMetaType::LongLong);
+    EXPECT_EQ(perch::menu::itemRole(*job), perch::menu::ItemRole::job(1));
     EXPECT_EQ(job->parent(), &menu);
 }
 

@@ -65,9 +65,10 @@ TEST(ExampleTree, SettingsWrittenFromCAsFromJson) {
     ASSERT_TRUE(out.isValid());
     const QString program = out.path() + "/write_settings";
     const auto built = perch::test::runToEnd(
-        "cc",
-        {"-std=c99", "-Wall", "-Werror", "-I", PERCH_INCLUDE_DIR, kExamples + "/write_settings.c",
-         "-L", PERCH_LIB_DIR, "-lperchsettings", "-Wl,-rpath," PERCH_LIB_DIR, "-o", program});
+        "cc", QString::fromLatin1(PERCH_EXAMPLE_CFLAGS).split(u' ', Qt::SkipEmptyParts) +
+                  QStringList{"-std=c99", "-Wall", "-Werror", "-I", PERCH_INCLUDE_DIR,
+                              kExamples + "/write_settings.c", "-L", PERCH_LIB_DIR,
+                              "-lperchsettings", "-Wl,-rpath," PERCH_LIB_DIR, "-o", program});
     ASSERT_EQ(built.exitCode, 0) << built.err.toStdString();
 
     const QString fromC = "com.example.FromC";
