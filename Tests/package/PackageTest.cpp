@@ -232,9 +232,12 @@ TEST_F(PackageTest, ExampleBuildsAgainstTheInstalledLibrary) {
     EXPECT_FALSE(needed.out.contains("Qt")) << needed.out.toStdString();
 
     const QString build = sScratch->path() + "/example";
+    // Under the sanitizers, the library needs their runtime in the programs that link it.
+    const QString exampleFlags = PERCH_EXAMPLE_CFLAGS;
     const auto configured = runToEnd(PERCH_CMAKE,
                                      {"-S", PERCH_SOURCE_DIR "/examples", "-B", build,
-                                      "-DCMAKE_PREFIX_PATH=" + root() + PERCH_INSTALLED_PREFIX},
+                                      "-DCMAKE_PREFIX_PATH=" + root() + PERCH_INSTALLED_PREFIX,
+                                      "-DCMAKE_C_FLAGS=" + exampleFlags},
                                      120000);
     ASSERT_EQ(configured.exitCode, 0)
         << configured.out.toStdString() << configured.err.toStdString();
@@ -250,10 +253,11 @@ TEST_F(PackageTest, ExampleBuildsAgainstTheInstalledLibrary) {
         flags = pc.out.trimmed().split(u' ', Qt::SkipEmptyParts);
     }
     const QString withPkgConfig = sScratch->path() + "/write_settings";
-    const auto compiled = runToEnd("cc", QStringList{"-std=c99", "-Wall", "-Werror",
-                                                     PERCH_SOURCE_DIR "/examples/write_settings.c",
-                                                     "-o", withPkgConfig} +
-                                             flags);
+    const auto compiled = runToEnd(
+        "cc", exampleFlags.split(u' ', Qt::SkipEmptyParts) +
+                  QStringList{"-std=c99", "-Wall", "-Werror",
+                              PERCH_SOURCE_DIR "/examples/write_settings.c", "-o", withPkgConfig} +
+                  flags);
     ASSERT_EQ(compiled.exitCode, 0) << compiled.err.toStdString();
 
     const ScopedEnvironment libraryPath("LD_LIBRARY_PATH", lib);
