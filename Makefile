@@ -17,6 +17,9 @@ TEST_DEPS  := libgtest-dev libgmock-dev desktop-file-utils xvfb xauth xdotool x1
 PACKAGE_DEPS := dpkg-dev file lintian
 BENCH_DEPS := libbenchmark-dev scanbd
 FUZZ_DEPS  := clang-14 libclang-rt-14-dev
+DESKTOP_DEPS := xvfb xauth xdotool x11-utils imagemagick libglib2.0-bin lxqt-panel xfce4-panel \
+                plasma-desktop kactivitymanagerd gnome-shell gnome-shell-extension-appindicator \
+                sway waybar grim qt6-wayland python3
 
 INSTALL := Tools/scripts/install-deps.sh
 
@@ -25,7 +28,7 @@ INSTALL := Tools/scripts/install-deps.sh
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=/usr \
             -DPERCH_DATA_SOURCES_FOLDER="/usr/lib/$$(gcc -print-multiarch)/perch/data-sources"
 
-.PHONY: all build test demo package bench fuzz sanitize format clean
+.PHONY: all build test demo package bench fuzz sanitize format clean desktop-check
 
 all: build
 
@@ -60,6 +63,15 @@ bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPERCH_BUILD_BENCH=ON -DPERCH_BUILD_TESTS=ON
 	cmake --build build-bench -j$(JOBS)
 	Bench/run.sh build-bench
+
+# Real panels (Plasma, GNOME Shell with AppIndicator, LXQt, Xfce, sway with waybar) with the
+# agent; screenshots in $(BUILD)/desktop/.
+desktop-check:
+	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) $(DESKTOP_DEPS)
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j$(JOBS) --target PerchAgent PerchScan PerchSimulator perchctl \
+		perch-fake-logind
+	Tools/scripts/desktop-check.sh $(BUILD)
 
 fuzz:
 	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) $(FUZZ_DEPS)

@@ -19,8 +19,8 @@ QVariant plain(const QVariant& value) {
 }
 
 // One (ia{sv}av) layout node's children.
-QList<MenuEntry> readChildren(const QDBusArgument& node) {
-    QList<MenuEntry> entries;
+QList<LayoutEntry> readChildren(const QDBusArgument& node) {
+    QList<LayoutEntry> entries;
     int id = 0;
     QVariantMap properties;
     node.beginStructure();
@@ -30,7 +30,7 @@ QList<MenuEntry> readChildren(const QDBusArgument& node) {
         QDBusVariant child;
         node >> child;
         const auto argument = child.variant().value<QDBusArgument>();
-        MenuEntry entry;
+        LayoutEntry entry;
         QVariantMap childProperties;
         argument.beginStructure();
         argument >> entry.id >> childProperties;
@@ -58,7 +58,7 @@ QList<MenuEntry> readChildren(const QDBusArgument& node) {
 
 } // namespace
 
-QString MenuEntry::shownLabel() const {
+QString LayoutEntry::shownLabel() const {
     QString shown;
     for (qsizetype i = 0; i < label.size(); ++i) {
         if (label.at(i) != u'_') {
@@ -79,19 +79,48 @@ DBusMenuClient::DBusMenuClient(const QString& item, QDBusConnection connection)
         return;
     }
     mService = item.left(slash);
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        mService, item.mid(slash), QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Get"));
-    get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
-    const QDBusMessage reply = mConnection.call(get, QDBus::Block, kCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        mError = QStringLiteral("no menu: %1").arg(reply.errorMessage());
+    mItemPath = item.mid(slash);
+    const QVariant menu = itemProperty(QStringLiteral("Menu"));
+    if (!menu.isValid()) {
+        mError = QStringLiteral("no menu");
         return;
     }
-    mMenuPath = plain(reply.arguments().constFirst()).value<QDBusObjectPath>().path();
-    if (mMenuPath.isEmpty())
+    mMenuPath = menu.value<QDBusObjectPath>().path();
+    if (mMenuPath.isEmpty()) {
         mError = QStringLiteral("the item names no menu");
+        return;
+    }
+    mConnection.connect(mService, mMenuPath, QLatin1String(kMenuInterface),
+                        QStringLiteral("LayoutUpdated"), this, SLOT(onLayoutUpdated(uint, int)));
+    mConnection.connect(mService, mMenuPath, QLatin1String(kMenuInterface),
+                        QStringLiteral("ItemsPropertiesUpdated"), this,
+                        SLOT(onItemsPropertiesUpdated(QDBusMessage)));
 }
+
+QVariant DBusMenuClient::itemProperty(const QString& name) {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        mService, mItemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << QStringLiteral("org.kde.StatusNotifierItem") << name;
+    const QDBusMessage reply = mConnection.call(get, QDBus::Block, kCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return plain(reply.arguments().constFirst());
+}
+
+QDBusMessage DBusMenuClient::callMenu(const QString& method, const QVariantList& arguments) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(mService, mMenuPath, QLatin1String(kMenuInterface), method);
+    call.setArguments(arguments);
+    return mConnection.call(call, QDBus::Block, kCallTimeoutMs);
+}
+
+void DBusMenuClient::onLayoutUpdated(uint revision, int) {
+    ++mLayoutUpdates;
+    mLastRevision = revision;
+}
+
+void DBusMenuClient::onItemsPropertiesUpdated(const QDBusMessage&) { ++mPropertyUpdates; }
 
 QDBusMessage DBusMenuClient::aboutToShowCall() const {
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -107,7 +136,7 @@ bool DBusMenuClient::aboutToShow() {
 
 bool DBusMenuClient::sendAboutToShow() { return mConnection.send(aboutToShowCall()); }
 
-QList<MenuEntry> DBusMenuClient::layout() {
+QList<LayoutEntry> DBusMenuClient::layout() {
     QDBusMessage call = QDBusMessage::createMethodCall(
         mService, mMenuPath, QLatin1String(kMenuInterface), QStringLiteral("GetLayout"));
     call << 0 << -1 << QStringList();
@@ -117,7 +146,7 @@ QList<MenuEntry> DBusMenuClient::layout() {
     return readChildren(reply.arguments().at(1).value<QDBusArgument>());
 }
 
-QList<MenuEntry> DBusMenuClient::open() {
+QList<LayoutEntry> DBusMenuClient::open() {
     if (!aboutToShow())
         return {};
     return layout();

@@ -1,26 +1,24 @@
 #include "MenuRendering.h"
 
-#include "StatusMenu.h"
-
 #include <QAction>
-#include <QApplication>
+#include <QMenu>
 #include <QPixmap>
 
 namespace perch::tray {
 
-QImage renderMenu(const QList<MenuEntry>& entries) {
-    StatusMenu menu;
-    for (const MenuEntry& entry : entries) {
+QImage renderMenu(const QList<LayoutEntry>& entries) {
+    QMenu menu;
+    for (const LayoutEntry& entry : entries) {
         if (!entry.visible)
             continue;
         if (entry.separator) {
             menu.addSeparator();
             continue;
         }
-        auto* item = new QAction(&menu);
-        StatusMenu::setItemTitle(item, entry.shownLabel(), QApplication::font("QMenu"));
+        // Hosts take labels in dbusmenu's syntax: '&' is no mark there.
+        auto* item = new QAction(entry.shownLabel().replace(u'&', QStringLiteral("&&")), &menu);
         if (!entry.icon.isNull())
-            StatusMenu::setWidePicture(item, QIcon(QPixmap::fromImage(entry.icon)));
+            item->setIcon(QIcon(QPixmap::fromImage(entry.icon)));
         item->setEnabled(entry.enabled);
         menu.addAction(item);
     }
@@ -28,9 +26,9 @@ QImage renderMenu(const QList<MenuEntry>& entries) {
     return menu.grab().toImage();
 }
 
-QString describeMenu(const QList<MenuEntry>& entries) {
+QString describeMenu(const QList<LayoutEntry>& entries) {
     QStringList lines;
-    for (const MenuEntry& entry : entries) {
+    for (const LayoutEntry& entry : entries) {
         if (entry.separator) {
             lines << QStringLiteral("%1  ----").arg(entry.id, 3);
             continue;

@@ -1,27 +1,28 @@
 #include "StatusNotifierWatcher.h"
 
 #include <QDBusConnectionInterface>
+#include <QTimer>
 
 namespace perch::tray {
 namespace {
 constexpr auto kDefaultItemPath = "/StatusNotifierItem";
 }
 
-StatusNotifierWatcher::StatusNotifierWatcher(QDBusConnection connection, QObject* parent)
+StatusNotifierWatcher::StatusNotifierWatcher(QDBusConnection connection, int objectDelayMs,
+                                             QObject* parent)
     : QObject(parent), mConnection(std::move(connection)) {
-    if (!mConnection.registerObject(QString::fromLatin1(kObjectPath), this,
-                                    QDBusConnection::ExportAllSlots |
-                                        QDBusConnection::ExportAllSignals |
-                                        QDBusConnection::ExportAllProperties)) {
-        mError = QStringLiteral("cannot serve %1").arg(QLatin1String(kObjectPath));
+    if (objectDelayMs <= 0)
+        serveObject();
+    if (!isActive())
         return;
-    }
     const auto reply = mConnection.interface()->registerService(
         QString::fromLatin1(kServiceName), QDBusConnectionInterface::DontQueueService,
         QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered)
         mError = QStringLiteral("cannot own %1: %2")
                      .arg(QLatin1String(kServiceName), reply.error().message());
+    if (objectDelayMs > 0)
+        QTimer::singleShot(objectDelayMs, this, &StatusNotifierWatcher::serveObject);
 
     mDepartures.setConnection(mConnection);
     mDepartures.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
@@ -35,6 +36,14 @@ StatusNotifierWatcher::StatusNotifierWatcher(QDBusConnection connection, QObject
                     }
                 }
             });
+}
+
+void StatusNotifierWatcher::serveObject() {
+    if (!mConnection.registerObject(QString::fromLatin1(kObjectPath), this,
+                                    QDBusConnection::ExportAllSlots |
+                                        QDBusConnection::ExportAllSignals |
+                                        QDBusConnection::ExportAllProperties))
+        mError = QStringLiteral("cannot serve %1").arg(QLatin1String(kObjectPath));
 }
 
 StatusNotifierWatcher::~StatusNotifierWatcher() {

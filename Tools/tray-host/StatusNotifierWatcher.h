@@ -10,7 +10,9 @@ namespace perch::tray {
 
 // A tray host's watcher: owns org.kde.StatusNotifierWatcher on the session bus and serves
 // /StatusNotifierWatcher, so that programs export their tray items and menus over D-Bus as they
-// do on a desktop with a StatusNotifier tray. It registers itself as the host.
+// do on a desktop with a StatusNotifier tray. It registers itself as the host. Given an
+// objectDelayMs, it owns the name first and serves the object only that much later, as some
+// panels' watchers do: a call in between is answered "no such object".
 class StatusNotifierWatcher : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
@@ -23,10 +25,10 @@ public:
     static constexpr const char* kObjectPath = "/StatusNotifierWatcher";
 
     explicit StatusNotifierWatcher(QDBusConnection connection = QDBusConnection::sessionBus(),
-                                   QObject* parent = nullptr);
+                                   int objectDelayMs = 0, QObject* parent = nullptr);
     ~StatusNotifierWatcher() override;
 
-    // True when it owns the name and serves the object; errorMessage() says why not.
+    // True when it owns the name and serves the object (or will); errorMessage() says why not.
     bool isActive() const { return mError.isEmpty(); }
     const QString& errorMessage() const { return mError; }
 
@@ -47,6 +49,8 @@ signals:
     void StatusNotifierHostRegistered();
 
 private:
+    void serveObject();
+
     QDBusConnection mConnection;
     QDBusServiceWatcher mDepartures;
     QStringList mItems;

@@ -16,7 +16,7 @@
 namespace {
 
 using perch::tray::DBusMenuClient;
-using perch::tray::MenuEntry;
+using perch::tray::LayoutEntry;
 
 constexpr char kUsage[] =
     "usage: perch-tray-host watch | menu [--picture FILE] | click LABEL\n"
@@ -58,11 +58,11 @@ int menu(const QStringList& args) {
     DBusMenuClient client(item);
     if (!client.isValid())
         return fail(client.errorMessage());
-    const QList<MenuEntry> entries = client.open();
+    const QList<LayoutEntry> entries = client.open();
     if (entries.isEmpty())
         return fail(QStringLiteral("the menu could not be read"));
     if (args.value(0) == QLatin1String("click")) {
-        for (const MenuEntry& entry : entries)
+        for (const LayoutEntry& entry : entries)
             if (!entry.separator && entry.shownLabel() == args.value(1))
                 return client.click(entry.id) ? 0 : fail(QStringLiteral("the click failed"));
         return fail(QStringLiteral("no entry shown as \"%1\"").arg(args.value(1)));
