@@ -10,6 +10,7 @@
 #include "ScopedEnvironment.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -60,16 +61,28 @@ TEST_F(SaneAgentProcessTest, PressLaunchesTheMainApplicationAndTheReleaseReaches
     EXPECT_EQ(backendLog.mid(backendLog.size() - 2), (QStringList{"close a", "exit"}));
 }
 
+// At its end the agent gives the data source's thread the shipped grace of half a second, and
+// says why it stopped waiting.
 TEST_F(SaneAgentProcessTest, BackendHangingInOpenHoldsUpNeitherTheAgentNorItsEnd) {
     backend.setDevices("device a\noption scan bool\nhang-open\n");
-    ASSERT_TRUE(startAgentProcess(agent, agentPath));
+    // Its standard error read here, the rest passed through.
+    agent.setProcessEnvironment(agentEnvironment());
+    agent.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    agent.start(agentPath + QStringLiteral("/Contents/MacOS/PerchAgent"), {});
+    ASSERT_TRUE(agent.waitForStarted());
     // Up, past its start-up readings, owning its name while the backend hangs.
     ASSERT_TRUE(waitFor(agentOwnsItsName, kPatienceMs));
+    ASSERT_TRUE(waitFor([this] { return backend.log().contains("init"); }, kPatienceMs));
     EXPECT_FALSE(backend.log().contains("open a"));
 
+    QElapsedTimer sinceTerminate;
+    sinceTerminate.start();
     agent.terminate();
     EXPECT_TRUE(endsWithStatusZero(agent, 5000));
+    EXPECT_GE(sinceTerminate.elapsed(), 500);
     backend.setDevices({}); // lets the backend's wait end
+    EXPECT_TRUE(agent.readAllStandardError().contains(
+        "perch.sane: the watching thread does not end in time: a backend holds it"));
 }
 
 } // namespace

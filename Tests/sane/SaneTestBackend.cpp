@@ -1,6 +1,6 @@
 #include "SaneTestBackend.h"
 
-#include "Bundle.h"
+#include "platform/core/Bundle.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -44,6 +44,11 @@ QStringList SaneTestBackend::log() const {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+bool SaneTestBackend::logEndsWith(const QStringList& lines) const {
+    const QStringList all = log();
+    return all.size() >= lines.size() && all.mid(all.size() - lines.size()) == lines;
 }
 
 void SaneTestBackend::clearLog() {

@@ -24,6 +24,8 @@ public:
     void setDevices(const QByteArray& text);
     // What the backend did ("init", "open a", "close a", "exit"), oldest first.
     QStringList log() const;
+    // Whether the log's last lines are lines.
+    bool logEndsWith(const QStringList& lines) const;
     void clearLog();
 
 private:

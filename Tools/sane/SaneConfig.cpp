@@ -1,6 +1,6 @@
 #include "SaneConfig.h"
 
-#include "OutsideFile.h"
+#include "platform/core/OutsideFile.h"
 
 #include <glib.h>
 

@@ -6,12 +6,10 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
-// When the agent ends, the thread closes the device and ends SANE, given half a second: a
+// When the agent ends, the thread closes the device and ends SANE, given the shutdown grace: a
 // backend that hangs does not hold up the agent's end.
 struct ReleaseAtExit {
-    ~ReleaseAtExit() { perch::sane::SaneWatcher::instance().shutdown(500ms); }
+    ~ReleaseAtExit() { perch::sane::SaneWatcher::instance().shutdown(); }
 } sReleaseAtExit;
 
 } // namespace

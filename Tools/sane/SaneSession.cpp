@@ -98,10 +98,15 @@ void SaneSession::release() {
 void SaneSession::findButtons(std::string& message) {
     mButtons.clear();
     SANE_Int count = 0;
-    if (sane_control_option(mHandle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) !=
-            SANE_STATUS_GOOD ||
-        count < 1 || count > kMaxOptions)
+    const SANE_Status countStatus =
+        sane_control_option(mHandle, 0, SANE_ACTION_GET_VALUE, &count, nullptr);
+    if (countStatus != SANE_STATUS_GOOD || count < 1 || count > kMaxOptions) {
+        message += "; its option count " +
+                   (countStatus != SANE_STATUS_GOOD ? "cannot be read: " + statusText(countStatus)
+                                                    : "reads " + std::to_string(count)) +
+                   ", so its options are looked at up to the first missing one";
         count = kMaxOptions;
+    }
     for (SANE_Int index = 1; index < count; ++index) {
         const SANE_Option_Descriptor* option = sane_get_option_descriptor(mHandle, index);
         if (!option)

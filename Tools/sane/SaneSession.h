@@ -45,8 +45,9 @@ private:
     bool initialize(std::string& message);
     bool open(const std::string& name, std::string& message);
     void close();
-    // Finds the open device's button options; notes the options named like buttons that cannot
-    // be read as one (wrong type or size, not a sensor) in message.
+    // Finds the open device's button options; notes in message the options named like buttons
+    // that cannot be read as one (wrong type or size, not a sensor), and an option count that
+    // cannot be read.
     void findButtons(std::string& message);
     bool attachFirstWithButtons(std::string& message);
 

@@ -5,8 +5,9 @@
 #include "SaneSession.h"
 
 #include <algorithm>
+#include <cstring>
+#include <exception>
 #include <limits>
-#include <thread>
 
 #include <pthread.h>
 
@@ -35,6 +36,16 @@ SaneWatcher& SaneWatcher::instance() {
     return *watcher;
 }
 
+SaneWatcher::~SaneWatcher() {
+    {
+        const std::lock_guard lock(mMutex);
+        mStopping = true;
+    }
+    mWake.notify_all();
+    if (mThread.joinable())
+        mThread.join();
+}
+
 std::int64_t SaneWatcher::now() noexcept {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
         .count();
@@ -51,10 +62,13 @@ Reading SaneWatcher::call() noexcept {
     if (!mStarted.load(std::memory_order_relaxed) && !mStarted.exchange(true)) {
         publish({kLooking, 0}, time + nanoseconds(mTimings.stale));
         try {
-            std::thread([this] { run(); }).detach();
-        } catch (...) {
-            // No thread to be had: the next call tries again.
+            mThread = std::thread([this] { run(); });
+            mStartFailed.store(false);
+        } catch (const std::exception& error) {
+            // No thread to be had: the next call tries again. Said once, not at every call.
             publish({-1, 0}, kForever);
+            if (!mStartFailed.exchange(true))
+                logLine("no thread to watch the device", error.what());
             mStarted.store(false);
         }
     } else if (mSleeping.load()) {
@@ -69,28 +83,34 @@ Reading SaneWatcher::call() noexcept {
     return unpack(mReading.load(std::memory_order_acquire));
 }
 
-void SaneWatcher::shutdown(std::chrono::milliseconds patience) noexcept {
+bool SaneWatcher::shutdown() noexcept {
     if (!mStarted.load())
-        return;
+        return true;
     std::unique_lock lock(mMutex);
     mStopping = true;
     mWake.notify_all();
-    mWake.wait_for(lock, patience, [this] { return mEnded; });
+    if (mWake.wait_for(lock, mTimings.shutdownGrace, [this] { return mEnded; }))
+        return true;
+    logLine("the watching thread does not end in time: a backend holds it, and the device is "
+            "closed with the process");
+    return false;
 }
 
 void SaneWatcher::run() noexcept {
     // Named so that top -H and /proc show where the agent's time goes.
-    pthread_setname_np(pthread_self(), kThreadName);
+    if (const int error = pthread_setname_np(pthread_self(), kThreadName); error != 0)
+        logLine("the watching thread has no name", std::strerror(error));
     try {
         watch();
+    } catch (const std::exception& error) {
+        publish({-1, 0}, kForever);
+        logLine("watching ended on an unexpected error", error.what());
     } catch (...) {
         publish({-1, 0}, kForever);
         logLine("watching ended on an unexpected error");
     }
-    {
-        const std::lock_guard lock(mMutex);
-        mEnded = true;
-    }
+    const std::lock_guard lock(mMutex);
+    mEnded = true;
     mWake.notify_all();
 }
 
@@ -146,7 +166,8 @@ void SaneWatcher::watch() {
             stamp = current;
             choiceChanged = chooseDevice() != chosen;
         }
-        if (choiceChanged || (!session.isOpen() && now() >= nextAttempt)) {
+        const bool attaching = choiceChanged || (!session.isOpen() && now() >= nextAttempt);
+        if (attaching) {
             stamp = configurationStamp();
             chosen = chooseDevice();
             const bool opened = session.attach(chosen, message);
@@ -157,7 +178,8 @@ void SaneWatcher::watch() {
                 publish(last, kForever);
             }
         }
-        if (session.isOpen()) {
+        const bool reading = session.isOpen();
+        if (reading) {
             if (const auto button = session.readButtons(message)) {
                 last = {0, *button};
                 publish(last, now() + nanoseconds(mTimings.stale));
@@ -168,6 +190,8 @@ void SaneWatcher::watch() {
                 nextAttempt = now() + nanoseconds(mTimings.retry);
             }
         }
+        if (attaching || reading)
+            mLooks.fetch_add(1, std::memory_order_release);
         const std::int64_t untilIdle = mLastCall.load() + nanoseconds(mTimings.idle) - now();
         const std::int64_t wait =
             std::clamp<std::int64_t>(untilIdle, 0, nanoseconds(mTimings.poll));

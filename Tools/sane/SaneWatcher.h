@@ -1,11 +1,14 @@
 #pragma once
 
+#include "SaneTimings.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 
 // The state of one SANE device, kept current by a thread of its own and read by the data
 // source's function without waiting.
@@ -25,32 +28,37 @@ struct Reading {
     bool operator==(const Reading&) const = default;
 };
 
-struct Timings {
-    std::chrono::milliseconds poll{500};   // between two readings of the buttons
-    std::chrono::milliseconds idle{1000};  // no call for this long: the device is released
-    std::chrono::milliseconds stale{3000}; // a reading not renewed for this long reads as -1
-    std::chrono::milliseconds retry{3000}; // between two attempts to find and open the device
-};
-
 class SaneWatcher {
 public:
-    // The watcher of this process: made on first use and never destroyed, since its thread may
-    // be held in a backend when the process ends.
+    // The watcher of this process, on the shipped timings: made on first use and never destroyed,
+    // since its thread may be held in a backend when the process ends.
     static SaneWatcher& instance();
+
+    explicit SaneWatcher(const Timings& timings) : mTimings(timings) {}
+    // Stops the thread and waits for its end, however long a backend holds it.
+    ~SaneWatcher();
+    SaneWatcher(const SaneWatcher&) = delete;
+    SaneWatcher& operator=(const SaneWatcher&) = delete;
 
     // For the data source's function: notes the call, starts the thread at the first call and
     // wakes it after a pause, and answers the last reading, or -1 when it is stale. Takes no
     // lock unless the thread sleeps; never calls into SANE; never throws.
     Reading call() noexcept;
 
-    // Asks the thread to close the device and end, and waits for that at most patience.
-    void shutdown(std::chrono::milliseconds patience) noexcept;
+    // Asks the thread to close the device and end, and waits for that at most the shutdown grace.
+    // False (and logged) when a backend still holds the thread then.
+    bool shutdown() noexcept;
+
+    // How many times the thread has looked at the device (read its buttons, or tried to find and
+    // open it) since the first call. The count stands while the device is released for want of
+    // calls and while a backend holds the thread: one who waits for a few more looks knows that
+    // the watcher has seen what changed before them.
+    std::uint64_t looks() const noexcept { return mLooks.load(std::memory_order_acquire); }
 
 private:
     using Clock = std::chrono::steady_clock;
     static std::int64_t now() noexcept;
 
-    explicit SaneWatcher(const Timings& timings) : mTimings(timings) {}
     void publish(Reading reading, std::int64_t freshUntil) noexcept;
     void run() noexcept;
     void watch();
@@ -67,10 +75,15 @@ private:
     // Written by the thread, read by the function.
     std::atomic<std::uint64_t> mReading{0};
     std::atomic<std::int64_t> mFreshUntil{0};
+    std::atomic<std::uint64_t> mLooks{0};
     // Written by the function, read by the thread.
     std::atomic<std::int64_t> mLastCall{0};
     std::atomic<bool> mStarted{false};
     std::atomic<bool> mSleeping{false};
+    std::atomic<bool> mStartFailed{
+        false}; // the last attempt to start the thread failed, and said so
+
+    std::thread mThread; // started by the first call
 
     std::mutex mMutex;
     std::condition_variable mWake;
