@@ -1,10 +1,13 @@
-#include "MainInterface.h"
+#include "agent/MainInterface.h"
 
-#include "AgentDiagnostics.h"
-#include "AppleEventManager.h"
-#include "Application.h"
-#include "PerchAppCntlr.h"
-#include "PerchApp_AboutWindow.h"
+#include "agent/AgentDiagnostics.h"
+#include "agent/AgentTimings.h"
+#include "agent/PerchAppCntlr.h"
+#include "agent/PerchApp_Utility.h"
+#include "panel/VersionPanel.h"
+#include "platform/appleevents/AppleEventManager.h"
+#include "platform/core/Bundle.h"
+#include "platform/system/Application.h"
 
 bool loadMainInterface(perch::Application& application) {
     // The agent's bus name is the lock that keeps a second agent from the same place (a second
@@ -12,13 +15,15 @@ bool loadMainInterface(perch::Application& application) {
     if (const perch::AppleEventManager* manager = perch::AppleEventManager::shared();
         manager && manager->busNameOwnedByAnother())
         return false;
-    // Both live as long as the application object.
+    // The controller, and with it the panel, lives as long as the application object.
     auto* controller = new PerchAppCntlr;
     controller->setParent(&application);
+    controller->setButtonWatcherTimings(buttonWatcherTimingsFrom(perch::Bundle::main()));
+    controller->setLinkTimings(linkTimingsFrom(perch::Bundle::main()));
     controller->init();
-    auto* panel = new PerchApp_AboutWindow;
-    QObject::connect(&application, &QObject::destroyed, panel, &QObject::deleteLater);
-    controller->mVersionPanel = panel;
+    controller->setVersionPanel(
+        std::make_unique<perch::panel::VersionPanel>(perch::panel::VersionPanel::Source{
+            &PerchApp_Utility::mainAppString, &PerchApp_Utility::stringFromInfoDict}));
     application.setDelegate(controller);
     controller->awakeFromNib();
     // Owned by the controller; a bus that refuses the object leaves the agent as it is.

@@ -1,7 +1,7 @@
 // Whether the main application runs from the located place.
-#include "PerchAppCntlr.h"
+#include "agent/PerchAppCntlr.h"
 
-#include "PerchApp_Utility.h"
+#include "agent/PerchApp_Utility.h"
 
 bool PerchAppCntlr::checkLaunchedMainApp() {
     const QString path = PerchApp_Utility::getMainAppPath();

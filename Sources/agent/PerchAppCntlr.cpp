@@ -1,20 +1,22 @@
 // Start-up, quit, workspace notifications, the polling timer and the watching switch.
-#include "PerchAppCntlr.h"
+#include "agent/PerchAppCntlr.h"
 
-#include "AgentLog.h"
-#include "NamedImage.h"
-#include "PerchApp_AboutWindow.h"
-#include "PerchApp_Utility.h"
-#include "StatusItem.h"
-#include "StatusMenu.h"
+#include "agent/AgentLog.h"
+#include "agent/ButtonWatcher.h"
+#include "agent/PerchApp_Utility.h"
+#include "link/MainAppLink.h"
+#include "menu/PreferencesWatcher.h"
+#include "panel/VersionPanel.h"
+#include "platform/system/Clock.h"
+#include "platform/ui/NamedImage.h"
+#include "platform/ui/StatusItem.h"
+#include "platform/ui/StatusMenu.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QTimer>
 
 namespace {
-constexpr int kPollingIntervalMs = 500;
-
 // Gives up object once control is back in the event loop.
 template <typename T> void releaseLater(std::unique_ptr<T>& object) {
     if (object)
@@ -22,29 +24,62 @@ template <typename T> void releaseLater(std::unique_ptr<T>& object) {
 }
 } // namespace
 
-PerchAppCntlr::PerchAppCntlr() = default;
+PerchAppCntlr::PerchAppCntlr(std::shared_ptr<perch::AgentState> state)
+    : mState(std::move(state)), mLoginItems(&PerchApp_Utility::ownBundlePath),
+      mLink(std::make_unique<perch::link::MainAppLink>(
+          *mState, perch::link::MainAppLink::Callbacks{
+                       .mainAppPath = &PerchApp_Utility::getMainAppPath,
+                       .statusQueried =
+                           [this] {
+                               if (mVersionPanel)
+                                   mVersionPanel->orderOut();
+                               runTimer();
+                               menuStateChanged();
+                           },
+                       .launchMainApp = [this] { return launchMainApp(); },
+                       .readSettings = [this] { checkAppDataPlist(true); },
+                   })),
+      mWatcher(std::make_unique<perch::agent::ButtonWatcher>(
+          *mState, perch::Clock::system(),
+          perch::agent::ButtonWatcher::Callbacks{
+              .transConnectInfo =
+                  [this](std::int16_t connectStatus, std::uint32_t btnStatus,
+                         std::uint32_t appStatus) {
+                      transConnectInfo(connectStatus, btnStatus, appStatus);
+                  },
+              .connectionChanged =
+                  [this](std::int32_t connectStatus) {
+                      mStatusItem->setImage(perch::NamedImage::imageNamed(
+                          perch::agent::ButtonWatcher::statusIconName(connectStatus)));
+                  },
+              .menuStateChanged = [this] { menuStateChanged(); },
+          })) {
+    // Children, so that the controller's object tree shows the parts' Qt objects.
+    mLink->setParent(this);
+    mWatcher->setParent(this);
+}
 
-// Releases nothing of its own: what the controller holds is given up when the agent quits.
 PerchAppCntlr::~PerchAppCntlr() = default;
 
 PerchAppCntlr* PerchAppCntlr::init() {
-    mIsValidWatchingDeviceBtn = true;
+    mState->mIsValidWatchingDeviceBtn = true;
     setAppleEvent();
     clearDeviceBtnStatus();
-    mOpenAppStatus = checkLaunchedMainApp();
-    mScanModeNum = 0;
-    mConnectStatusTimer.reset();
-    mTargetAppAed = getTargetDescriptor();
+    mState->mOpenAppStatus = checkLaunchedMainApp();
+    mState->mScanModeNum = 0;
+    terminateTimer();
+    mLink->setTarget(getTargetDescriptor());
     makeDefMenuItems();
     mStatusItem = perch::StatusItem::statusItemWithLength(perch::StatusItem::kVariableLength);
     mStatusItemMenu = std::make_unique<perch::StatusMenu>();
-    mStartingAppPlugInScn = false;
-    mShowIcnLogInPC = true;
-    mAppState = 0;
-    mModalFlag = false;
+    mState->mStartingAppPlugInScn = false;
+    mState->mShowIcnLogInPC = true;
+    mState->mAppState = 0;
+    mState->mModalFlag = false;
     mDammyImage = std::make_unique<QPixmap>(16, 16);
     mDammyImage->fill(Qt::transparent);
-    mStatusItem->setImage(perch::NamedImage::imageNamed(statusIconName(mConnectErr)));
+    mStatusItem->setImage(perch::NamedImage::imageNamed(
+        perch::agent::ButtonWatcher::statusIconName(mState->mConnectErr)));
     mStatusItem->setHighlightMode(true);
     mStatusItem->setMenu(mStatusItemMenu.get());
     const QString driverName =
@@ -53,12 +88,14 @@ PerchAppCntlr* PerchAppCntlr::init() {
         mStatusItem->setToolTip(stringByDeletingPathExtension(driverName));
     connect(mStatusItemMenu.get(), &QMenu::aboutToShow, this,
             [this] { menuNeedsUpdate(mStatusItemMenu.get()); });
-    for (int i = static_cast<int>(mStatusItemMenu->actions().size()) - 1; i >= 0; --i)
-        mStatusItemMenu->removeAction(mStatusItemMenu->actions().at(i));
     createDefaultMenuItem();
     while (deleteJunkLoginItem()) {
     }
-    checkAppDataPlist(false);
+    // The settings read builds the job items too, so that a tray that reads the menu before
+    // opening it (as panels do when the item registers) has it whole; the file is watched from
+    // here on for the same reason.
+    watchPreferences();
+    rebuildMenuFromPreferences();
     setNotification();
     runTimer();
     return this;
@@ -84,11 +121,11 @@ void PerchAppCntlr::removeNotification() {
 void PerchAppCntlr::applicationWillTerminate(const perch::Notification&) {
     terminateTimer();
     removeNotification();
-    if (mOpenAppStatus) {
+    if (mState->mOpenAppStatus) {
         qCInfo(lcMainApp) << "the agent quits: quit sent to the main application";
         transCloseAppInfo();
     }
-    loginEntry(PerchApp_Utility::ownBundlePath(), mShowIcnLogInPC);
+    loginEntry(PerchApp_Utility::ownBundlePath(), mState->mShowIcnLogInPC);
     // Quit may be chosen in the menu itself: the menu and its items go once that choice is over.
     releaseLater(mDefFoaMItem);
     releaseLater(mDef01MItem);
@@ -98,7 +135,8 @@ void PerchAppCntlr::applicationWillTerminate(const perch::Notification&) {
     if (mStatusItem)
         mStatusItem->setMenu(nullptr);
     releaseLater(mStatusItemMenu);
-    mTargetAppAed.reset();
+    mPreferencesWatcher.reset();
+    mLink->setTarget(std::nullopt);
 }
 
 void PerchAppCntlr::didTerminateApp(const perch::Notification& notification) {
@@ -117,16 +155,17 @@ void PerchAppCntlr::didTerminateApp(const perch::Notification& notification) {
 
     // A main application that ends before its status query came leaves polling off; nothing else
     // would switch it on again until the machine wakes from sleep.
-    const bool launchPending = !mOpenAppStatus && !mConnectStatusTimer;
+    const bool launchPending = !mState->mOpenAppStatus && !isPolling();
 
-    mOpenAppStatus = false;
-    mScanModeNum = 0;
-    mButtonStatus = PERCH_BUTTON_NONE;
+    mState->mOpenAppStatus = false;
+    mState->mScanModeNum = 0;
+    mState->mButtonStatus = PERCH_BUTTON_NONE;
     checkAppDataPlist(false);
-    loginEntry(PerchApp_Utility::ownBundlePath(), mShowIcnLogInPC);
+    menuStateChanged();
+    loginEntry(PerchApp_Utility::ownBundlePath(), mState->mShowIcnLogInPC);
     if (launchPending)
         runTimer();
-    if (!mShowIcnLogInPC)
+    if (!mState->mShowIcnLogInPC)
         if (perch::Application* app = perch::Application::shared())
             app->terminate(nullptr);
 }
@@ -140,26 +179,98 @@ void PerchAppCntlr::wakeUp(const perch::Notification&) { runTimer(); }
 
 void PerchAppCntlr::sleep(const perch::Notification&) { terminateTimer(); }
 
-void PerchAppCntlr::runTimer() {
-    if (mConnectStatusTimer)
-        return;
-    mConnectStatusTimer = std::make_unique<QTimer>();
-    QTimer* timer = mConnectStatusTimer.get();
-    timer->setInterval(kPollingIntervalMs);
-    connect(timer, &QTimer::timeout, this, [this, timer] { checkConnectStatus(timer); });
-    timer->start();
+void PerchAppCntlr::runTimer() { mWatcher->runTimer(); }
+
+void PerchAppCntlr::terminateTimer() { mWatcher->terminateTimer(); }
+
+bool PerchAppCntlr::isPolling() const { return mWatcher->isPolling(); }
+
+std::uint64_t PerchAppCntlr::ticks() const { return mWatcher->ticks(); }
+
+void PerchAppCntlr::setButtonWatcherTimings(const ButtonWatcherTimings& timings) {
+    mWatcher->setTimings(timings);
 }
 
-void PerchAppCntlr::terminateTimer() {
-    if (!mConnectStatusTimer)
-        return;
-    mConnectStatusTimer->stop();
-    // The tick itself may be what stops polling: the timer goes once its signal has returned.
-    mConnectStatusTimer.release()->deleteLater();
+const ButtonWatcherTimings& PerchAppCntlr::buttonWatcherTimings() const {
+    return mWatcher->timings();
 }
 
-void PerchAppCntlr::setIsValidWatchingDeviceBtn(bool valid) { mIsValidWatchingDeviceBtn = valid; }
+void PerchAppCntlr::setLinkTimings(const LinkTimings& timings) { mLink->setTimings(timings); }
 
-bool PerchAppCntlr::isValidWatchingDeviceBtn() const {
-    return mOpenAppStatus ? mIsValidWatchingDeviceBtn : true;
+const LinkTimings& PerchAppCntlr::linkTimings() const { return mLink->timings(); }
+
+void PerchAppCntlr::clearDeviceBtnStatus() { mWatcher->clearDeviceBtnStatus(); }
+
+void PerchAppCntlr::checkConnectStatus(QTimer* timer) { mWatcher->checkConnectStatus(timer); }
+
+void PerchAppCntlr::checkScannerAction(std::int32_t connectStatus, std::uint32_t btnStatus) {
+    mWatcher->checkScannerAction(connectStatus, btnStatus);
 }
+
+bool PerchAppCntlr::launchMainApp() { return mWatcher->launchMainApp(); }
+
+std::int32_t PerchAppCntlr::showAlert() { return mWatcher->showAlert(); }
+
+void PerchAppCntlr::setIsValidWatchingDeviceBtn(bool valid) {
+    mState->mIsValidWatchingDeviceBtn = valid;
+}
+
+std::optional<perch::AEDesc> PerchAppCntlr::getTargetDescriptor() {
+    return perch::link::targetDescriptor(PerchApp_Utility::mainAppBundle());
+}
+
+const std::optional<perch::AEDesc>& PerchAppCntlr::targetAppAed() const { return mLink->target(); }
+
+void PerchAppCntlr::transConnectInfo(std::int16_t connectStatus, std::uint32_t btnStatus,
+                                     std::uint32_t appStatus) {
+    mLink->transConnectInfo(connectStatus, btnStatus, appStatus);
+}
+
+void PerchAppCntlr::transAppDataCheck(bool flag) { mLink->transAppDataCheck(flag); }
+
+void PerchAppCntlr::transCloseAppInfo() { mLink->transCloseAppInfo(); }
+
+void PerchAppCntlr::transAppActiveWindowInfo() { mLink->transAppActiveWindowInfo(); }
+
+void PerchAppCntlr::transVersionPanelInfo() { mLink->transVersionPanelInfo(); }
+
+void PerchAppCntlr::transScanInfo(std::int32_t jobNumber) { mLink->transScanInfo(jobNumber); }
+
+void PerchAppCntlr::setAppleEvent() { mLink->setAppleEvent(); }
+
+void PerchAppCntlr::handleCheckStatus(const perch::AppleEvent& event, perch::AppleEvent& reply) {
+    mLink->handleCheckStatus(event, reply);
+}
+
+void PerchAppCntlr::handleButtonAction(const perch::AppleEvent& event, perch::AppleEvent& reply) {
+    mLink->handleButtonAction(event, reply);
+}
+
+void PerchAppCntlr::handleChangeValidWatchingDeviceBtn(const perch::AppleEvent& event,
+                                                       perch::AppleEvent& reply) {
+    mLink->handleChangeValidWatchingDeviceBtn(event, reply);
+}
+
+bool PerchAppCntlr::checkLoginItem() { return mLoginItems.checkLoginItem(); }
+
+bool PerchAppCntlr::deleteJunkLoginItem() { return mLoginItems.deleteJunkLoginItem(); }
+
+void PerchAppCntlr::loginEntry(const QString& application, bool addEntry) {
+    mLoginItems.loginEntry(application, addEntry);
+}
+
+void PerchAppCntlr::setVersionPanel(std::unique_ptr<perch::panel::VersionPanel> panel) {
+    mVersionPanel = std::move(panel);
+}
+
+void PerchAppCntlr::awakeFromNib() {
+    if (mVersionPanel)
+        mVersionPanel->awakeFromNib();
+}
+
+void PerchAppCntlr::openVersionPanel() {
+    if (mVersionPanel)
+        mVersionPanel->openVersionPanel();
+}
+
+bool PerchAppCntlr::isValidWatchingDeviceBtn() const { return mState->isValidWatchingDeviceBtn(); }

@@ -1,11 +1,15 @@
 #pragma once
 
-#include "AppleEvent.h"
-#include "Application.h"
-#include "MenuImages.h"
-#include "MenuModel.h"
-#include "Value.h"
-#include "Workspace.h"
+#include "agent/ButtonWatcherTimings.h"
+#include "link/LinkTimings.h"
+#include "login/LoginItems.h"
+#include "menu/MenuImages.h"
+#include "menu/MenuModel.h"
+#include "platform/appleevents/AppleEvent.h"
+#include "platform/core/Value.h"
+#include "platform/system/Application.h"
+#include "platform/workspace/Workspace.h"
+#include "state/AgentState.h"
 
 #include <QObject>
 #include <QPixmap>
@@ -19,11 +23,21 @@
 class QAction;
 class QMenu;
 class QTimer;
-class PerchApp_AboutWindow;
-
 namespace perch {
 class StatusItem;
+namespace agent {
+class ButtonWatcher;
 }
+namespace link {
+class MainAppLink;
+}
+namespace panel {
+class VersionPanel;
+}
+namespace menu {
+class PreferencesWatcher;
+}
+} // namespace perch
 
 // The agent's one controller: all of its state, its start-up and quit sequences, the button
 // watcher, and (in the link, menu and login folders) the rest of its operations.
@@ -31,14 +45,23 @@ class PerchAppCntlr : public QObject, public perch::ApplicationDelegate {
     Q_OBJECT
 
 public:
-    PerchAppCntlr();
+    // The controller works on state, which it shares with whoever made it.
+    explicit PerchAppCntlr(
+        std::shared_ptr<perch::AgentState> state = std::make_shared<perch::AgentState>());
     ~PerchAppCntlr() override;
 
     // Start-up; answers this controller (nothing in it can fail so that there is none).
     PerchAppCntlr* init();
 
-    // The version panel, connected by the interface loader once init has run.
-    PerchApp_AboutWindow* mVersionPanel = nullptr;
+    // The timings of the button watcher and of the waits for the main application's replies;
+    // the shipped values unless the wiring sets others (before init, for the start-up drain).
+    void setButtonWatcherTimings(const ButtonWatcherTimings& timings);
+    const ButtonWatcherTimings& buttonWatcherTimings() const;
+    void setLinkTimings(const LinkTimings& timings);
+    const LinkTimings& linkTimings() const;
+
+    // Takes the version panel, which the interface loader makes once init has run.
+    void setVersionPanel(std::unique_ptr<perch::panel::VersionPanel> panel);
 
     // --- Lifecycle (agent) ---
     void setNotification();
@@ -91,6 +114,14 @@ public:
     void selectedAction(QAction* sender);
     void openVersionPanel();
 
+    // --- The menu kept current for trays (menu) ---
+    // Rebuilds the job items from the preferences file as it stands, without asking the main
+    // application, and publishes the menu: at start-up and when the file changes.
+    void rebuildMenuFromPreferences();
+    // Recomputes the titles and enabling and publishes the menu: after a change of the state
+    // that decides which items can be chosen (the scanner's, the main application's).
+    void menuStateChanged();
+
     // --- Menu item icons (menu) ---
     // The function image of a job of funcType with the icon path; nullopt for an unknown type.
     std::optional<perch::menu::ItemImage> createFuncItemIcon(std::int32_t funcType,
@@ -108,26 +139,17 @@ public:
     // --- Version panel (panel) ---
     void awakeFromNib();
 
-    // Read-only views of the state, for the version panel's owner and for tests.
-    bool openAppStatus() const { return mOpenAppStatus; }
-    std::int32_t connectErr() const { return mConnectErr; }
-    std::uint32_t buttonStatus() const { return mButtonStatus; }
-    std::int32_t scanModeNum() const { return mScanModeNum; }
-    bool startingAppPlugInScn() const { return mStartingAppPlugInScn; }
-    bool showIcnLogInPC() const { return mShowIcnLogInPC; }
-    bool modalFlag() const { return mModalFlag; }
-    std::uint32_t appState() const { return mAppState; }
-    bool isPolling() const { return mConnectStatusTimer != nullptr; }
-    bool watchingFlag() const { return mIsValidWatchingDeviceBtn; }
+    // The values the parts share.
+    const perch::AgentState& state() const { return *mState; }
+    bool isPolling() const;
+    // The polling timer's ticks so far, whether or not they read the device.
+    std::uint64_t ticks() const;
     perch::StatusItem* statusItem() const { return mStatusItem.get(); }
     QMenu* statusItemMenu() const { return mStatusItemMenu.get(); }
-    const std::optional<perch::AEDesc>& targetAppAed() const { return mTargetAppAed; }
+    const std::optional<perch::AEDesc>& targetAppAed() const;
 
 private:
     friend class PerchAppCntlrTestAccess;
-
-    // The status icon's name for a connection status: "bex_osx_disable" for -1, else "bex_osx".
-    static QString statusIconName(std::int32_t connectStatus);
 
     // Job items: a new one, owned by its caller or by the menu, that chooses selectedAction.
     std::unique_ptr<QAction> newJobItem(const perch::menu::JobItem& job);
@@ -137,27 +159,36 @@ private:
     void insertDefaultJobItems(int base);
     QAction* prebuiltItem(perch::menu::DefaultItem which) const;
     bool isPrebuiltItem(const QAction* item) const;
+    // Cuts the menu back to its fixed items.
+    void trimMenu();
+    // Sets every item's title and whether it can be chosen.
+    void updateMenuItems();
+    // Gives the status item the menu's entries as they stand.
+    void publishMenu();
+    // Chooses the item that the entry with key stands for, if the menu still holds it.
+    void chooseMenuItem(const QString& key);
+    // Watches the preferences file from now on; preferencesChanged takes its changes.
+    void watchPreferences();
+    bool preferencesChanged();
+    // The preferences file as it stands is what the menu is about to be built from.
+    void noteSettingsRead();
 
-    // The controller's state, in declared order (mVersionPanel, the first, is public above:
-    // the interface loader connects it).
+    // The controller's state and parts.
+    std::shared_ptr<perch::AgentState> mState;
+    std::unique_ptr<perch::panel::VersionPanel> mVersionPanel;
+    perch::login::LoginItems mLoginItems;
+    std::unique_ptr<perch::link::MainAppLink> mLink;
+    std::unique_ptr<perch::agent::ButtonWatcher> mWatcher;
     std::unique_ptr<QMenu> mStatusItemMenu;
     std::unique_ptr<perch::StatusItem> mStatusItem;
-    bool mStartingAppPlugInScn = false;
-    bool mShowIcnLogInPC = false;
-    bool mModalFlag = false;
-    bool mOpenAppStatus = false;
-    std::int32_t mConnectErr = 0;
-    std::uint32_t mButtonStatus = 0;
-    std::uint32_t mAppState = 0;
-    std::int32_t mScanModeNum = 0;
-    std::unique_ptr<QTimer> mConnectStatusTimer;
     std::unique_ptr<QPixmap> mDammyImage;
-    std::optional<perch::AEDesc> mTargetAppAed;
     std::unique_ptr<QAction> mDefFoaMItem;
     std::unique_ptr<QAction> mDef01MItem;
     std::unique_ptr<QAction> mDef0301MItem;
     std::unique_ptr<QAction> mDef0302MItem;
-    bool mIsValidWatchingDeviceBtn = false;
+
+    // Reports changes of the preferences file, so that the menu trays hold stays current.
+    std::unique_ptr<perch::menu::PreferencesWatcher> mPreferencesWatcher;
 
     // The workspace registrations made by setNotification, removed by removeNotification.
     QList<QMetaObject::Connection> mNotificationConnections;

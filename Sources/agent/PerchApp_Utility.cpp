@@ -1,9 +1,9 @@
-#include "PerchApp_Utility.h"
+#include "agent/PerchApp_Utility.h"
 
-#include "AgentLog.h"
-#include "LoadableBundle.h"
-#include "ProcessManager.h"
-#include "Workspace.h"
+#include "agent/AgentLog.h"
+#include "platform/system/LoadableBundle.h"
+#include "platform/system/ProcessManager.h"
+#include "platform/workspace/Workspace.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -171,6 +171,14 @@ const perch::Value* PerchApp_Utility::objectFromInfoDict(const QString& key,
 QString PerchApp_Utility::stringFromInfoDict(const QString& key) {
     const perch::Value* value = objectFromInfoDict(key);
     return value && value->isString() ? QString::fromStdString(*value->asString()) : QString();
+}
+
+std::optional<QString> PerchApp_Utility::mainAppString(const QString& key) {
+    const std::optional<perch::Bundle> bundle = mainAppBundle();
+    const perch::Value* value = objectFromInfoDict(key, bundle ? &*bundle : nullptr);
+    if (!value || !value->isString())
+        return std::nullopt;
+    return QString::fromStdString(*value->asString());
 }
 
 QString PerchApp_Utility::ownBundlePath() {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Bundle.h"
 #include "PerchDataSource.h"
-#include "Value.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/Value.h"
 
 #include <QIcon>
 #include <QString>
@@ -53,6 +53,10 @@ public:
     // The string under key in the agent's own information dictionary; empty when absent or not a
     // string.
     static QString stringFromInfoDict(const QString& key);
+
+    // The main application's value under key, localized first, when it is a string; the bundle
+    // is looked up afresh. nullopt when there is no main application or no such string.
+    static std::optional<QString> mainAppString(const QString& key);
 
     // The agent's own bundle folder; empty when there is no main bundle.
     static QString ownBundlePath();

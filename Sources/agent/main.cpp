@@ -1,6 +1,6 @@
-#include "Application.h"
-#include "MainInterface.h"
-#include "PerchApp_Utility.h"
+#include "agent/MainInterface.h"
+#include "agent/PerchApp_Utility.h"
+#include "platform/system/Application.h"
 
 int main(int argc, char** argv) {
     // Another copy of the agent, or of the main application, runs from elsewhere: stand aside.

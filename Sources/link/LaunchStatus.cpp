@@ -1,7 +1,7 @@
-#include "LaunchStatus.h"
+#include "link/LaunchStatus.h"
 
 #include "PerchDataSource.h"
-#include "PropertyList.h"
+#include "platform/core/PropertyList.h"
 
 namespace {
 constexpr std::int64_t kLaunchedByButton = 2;

@@ -1,4 +1,4 @@
-#include "LoginItemStrings.h"
+#include "login/LoginItemStrings.h"
 
 namespace perch::login {
 namespace {

@@ -1,6 +1,6 @@
-#include "JobMenuItems.h"
+#include "menu/JobMenuItems.h"
 
-#include "StatusMenu.h"
+#include "platform/ui/StatusMenu.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "MenuImages.h"
+#include "menu/MenuImages.h"
 
-#include "Bundle.h"
-#include "NamedImage.h"
+#include "platform/core/Bundle.h"
+#include "platform/ui/NamedImage.h"
 
 #include <QHash>
 

@@ -1,3 +1,3 @@
-#include "MenuLog.h"
+#include "menu/MenuLog.h"
 
 Q_LOGGING_CATEGORY(lcMenu, "perch.menu", QtWarningMsg)

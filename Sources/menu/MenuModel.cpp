@@ -1,6 +1,6 @@
-#include "MenuModel.h"
+#include "menu/MenuModel.h"
 
-#include "LocalizedText.h"
+#include "platform/ui/LocalizedText.h"
 
 namespace perch::menu {
 namespace {

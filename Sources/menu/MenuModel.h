@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JobRecord.h"
+#include "settings/JobRecord.h"
 
 #include <QString>
 

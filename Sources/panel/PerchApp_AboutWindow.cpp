@@ -1,4 +1,4 @@
-#include "PerchApp_AboutWindow.h"
+#include "panel/PerchApp_AboutWindow.h"
 
 #include "ui_PerchApp_AboutWindow.h"
 
@@ -28,7 +28,12 @@ QChar firstCharacter(const QKeyEvent& event) {
 } // namespace
 
 PerchApp_AboutWindow::PerchApp_AboutWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
-    Ui::PerchApp_AboutWindow().setupUi(this);
+    Ui::PerchApp_AboutWindow ui;
+    ui.setupUi(this);
+    mIconView = ui.iconView;
+    mNameField = ui.nameField;
+    mVersionField = ui.versionField;
+    mCopyrightField = ui.copyrightField;
 }
 
 void PerchApp_AboutWindow::center() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
 class QKeyEvent;
@@ -11,6 +13,12 @@ class PerchApp_AboutWindow : public QWidget {
 
 public:
     explicit PerchApp_AboutWindow(QWidget* parent = nullptr);
+
+    // The views the description names; nullptr once one has been deleted.
+    QLabel* iconView() const { return mIconView; }
+    QLabel* nameField() const { return mNameField; }
+    QLabel* versionField() const { return mVersionField; }
+    QLabel* copyrightField() const { return mCopyrightField; }
 
     // Hides the panel; it keeps its contents and can be shown again.
     void orderOut() { hide(); }
@@ -30,4 +38,10 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+
+private:
+    QPointer<QLabel> mIconView;
+    QPointer<QLabel> mNameField;
+    QPointer<QLabel> mVersionField;
+    QPointer<QLabel> mCopyrightField;
 };

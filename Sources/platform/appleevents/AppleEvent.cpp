@@ -1,4 +1,4 @@
-#include "AppleEvent.h"
+#include "platform/appleevents/AppleEvent.h"
 
 #include <cstring>
 

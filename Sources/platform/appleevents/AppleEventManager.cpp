@@ -1,16 +1,19 @@
-#include "AppleEventManager.h"
+#include "platform/appleevents/AppleEventManager.h"
 
-#include "Bundle.h"
-#include "BusName.h"
-#include "EventWire.h"
+#include "platform/appleevents/BusName.h"
+#include "platform/appleevents/EventWire.h"
+#include "platform/core/Bundle.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusReply>
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <string_view>
+
+Q_LOGGING_CATEGORY(lcEvents, "perch.events", QtWarningMsg)
 
 namespace perch {
 namespace {
@@ -71,8 +74,11 @@ AppleEventManager* AppleEventManager::shared() {
 AppleEventManager::AppleEventManager(const QDBusConnection& connection)
     : QDBusVirtualObject(QCoreApplication::instance()), mConnection(connection) {
     // The object first, so that whoever sees the name owned finds the object behind it.
-    mConnection.registerVirtualObject(QLatin1String(wire::kObjectPath), this,
-                                      QDBusConnection::SingleNode);
+    if (!mConnection.registerVirtualObject(QLatin1String(wire::kObjectPath), this,
+                                           QDBusConnection::SingleNode))
+        qCWarning(lcEvents).noquote()
+            << "no events can be received: the object" << wire::kObjectPath
+            << "is already served on this connection";
     ownBundleName();
 }
 
@@ -85,8 +91,11 @@ void AppleEventManager::ownBundleName() {
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
         mConnection.interface()->registerService(*name, QDBusConnectionInterface::DontQueueService,
                                                  QDBusConnectionInterface::DontAllowReplacement);
-    if (!reply.isValid())
+    if (!reply.isValid()) {
+        qCWarning(lcEvents).noquote()
+            << "the bus name" << *name << "could not be asked for:" << reply.error().message();
         return;
+    }
     if (reply.value() == QDBusConnectionInterface::ServiceRegistered)
         mOwnedBusName = *name;
     else

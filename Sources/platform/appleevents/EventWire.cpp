@@ -1,4 +1,4 @@
-#include "EventWire.h"
+#include "platform/appleevents/EventWire.h"
 
 #include <QByteArray>
 #include <QDBusArgument>

@@ -1,6 +1,6 @@
-#include "AutostartFolder.h"
+#include "platform/autostart/AutostartFolder.h"
 
-#include "OutsideFile.h"
+#include "platform/core/OutsideFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DesktopEntry.h"
+#include "platform/autostart/DesktopEntry.h"
 
 #include <cstddef>
 #include <optional>

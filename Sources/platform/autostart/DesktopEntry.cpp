@@ -1,6 +1,6 @@
-#include "DesktopEntry.h"
+#include "platform/autostart/DesktopEntry.h"
 
-#include "ExecLine.h"
+#include "platform/autostart/ExecLine.h"
 
 #include <glib.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoginItem.h"
+#include "platform/autostart/LoginItem.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "FSRef.h"
+#include "platform/autostart/FSRef.h"
 
-#include "FileURL.h"
+#include "platform/autostart/FileURL.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
-#include "LoginItem.h"
+#include "platform/autostart/LoginItem.h"
 
-#include "Bundle.h"
-#include "FileURL.h"
+#include "platform/autostart/FileURL.h"
+#include "platform/core/Bundle.h"
 
 #include <glib.h>
 #include <sys/stat.h>

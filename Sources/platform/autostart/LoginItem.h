@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FSRef.h"
+#include "platform/autostart/FSRef.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
-#include "LoginItemsAE.h"
+#include "platform/autostart/LoginItemsAE.h"
 
-#include "AutostartFolder.h"
-#include "DesktopEntry.h"
-#include "LoginItem.h"
+#include "platform/autostart/AutostartFolder.h"
+#include "platform/autostart/DesktopEntry.h"
+#include "platform/autostart/LoginItem.h"
 
 #include <vector>
 

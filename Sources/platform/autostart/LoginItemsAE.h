@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FSRef.h"
-#include "Value.h"
+#include "platform/autostart/FSRef.h"
+#include "platform/core/Value.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "FoundationClasses.h"
+#include "platform/typedstream/FoundationClasses.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
-#include "ObjectMapper.h"
+#include "platform/typedstream/ObjectMapper.h"
 
-#include "TypeEncoding.h"
-#include "TypedStreamParser.h"
+#include "platform/typedstream/TypeEncoding.h"
+#include "platform/typedstream/TypedStreamParser.h"
 
 #include <algorithm>
 #include <tuple>

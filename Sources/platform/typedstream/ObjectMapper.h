@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FoundationClasses.h"
-#include "TypedStreamLimits.h"
-#include "TypedStreamResult.h"
-#include "Value.h"
+#include "platform/core/Value.h"
+#include "platform/typedstream/FoundationClasses.h"
+#include "platform/typedstream/TypedStreamLimits.h"
+#include "platform/typedstream/TypedStreamResult.h"
 
 #include <cstddef>
 #include <cstdint>

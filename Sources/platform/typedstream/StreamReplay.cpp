@@ -1,4 +1,4 @@
-#include "StreamReplay.h"
+#include "platform/typedstream/StreamReplay.h"
 
 #include <string>
 #include <string_view>

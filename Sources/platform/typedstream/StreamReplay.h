@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ObjectMapper.h"
-#include "TypedStreamGraph.h"
+#include "platform/typedstream/ObjectMapper.h"
+#include "platform/typedstream/TypedStreamGraph.h"
 
 #include <cstddef>
 

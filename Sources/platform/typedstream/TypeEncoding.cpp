@@ -1,4 +1,4 @@
-#include "TypeEncoding.h"
+#include "platform/typedstream/TypeEncoding.h"
 
 #include <string_view>
 

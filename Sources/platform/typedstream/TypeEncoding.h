@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TypedStreamResult.h"
+#include "platform/typedstream/TypedStreamResult.h"
 
 #include <cstdint>
 #include <string_view>

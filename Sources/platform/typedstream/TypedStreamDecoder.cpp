@@ -1,7 +1,7 @@
-#include "TypedStreamDecoder.h"
+#include "platform/typedstream/TypedStreamDecoder.h"
 
-#include "ObjectMapper.h"
-#include "StreamReplay.h"
+#include "platform/typedstream/ObjectMapper.h"
+#include "platform/typedstream/StreamReplay.h"
 
 namespace perch::typedstream {
 

@@ -1,7 +1,7 @@
-#include "TypedStreamEncoder.h"
+#include "platform/typedstream/TypedStreamEncoder.h"
 
-#include "FoundationClasses.h"
-#include "TypedStreamFormat.h"
+#include "platform/typedstream/FoundationClasses.h"
+#include "platform/typedstream/TypedStreamFormat.h"
 
 #include <bit>
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ReadFailure.h"
-#include "TypeEncoding.h"
-#include "TypedStreamFormat.h"
-#include "TypedStreamLimits.h"
+#include "platform/typedstream/ReadFailure.h"
+#include "platform/typedstream/TypeEncoding.h"
+#include "platform/typedstream/TypedStreamFormat.h"
+#include "platform/typedstream/TypedStreamLimits.h"
 
 #include <bit>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "TypedStreamReader.h"
+#include "platform/typedstream/TypedStreamReader.h"
 
-#include "TypedStreamParser.h"
+#include "platform/typedstream/TypedStreamParser.h"
 
 #include <string>
 #include <utility>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TypedStreamGraph.h"
-#include "TypedStreamLimits.h"
-#include "TypedStreamResult.h"
+#include "platform/typedstream/TypedStreamGraph.h"
+#include "platform/typedstream/TypedStreamLimits.h"
+#include "platform/typedstream/TypedStreamResult.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "TypedStreamResult.h"
+#include "platform/typedstream/TypedStreamResult.h"
 
 namespace perch::typedstream {
 

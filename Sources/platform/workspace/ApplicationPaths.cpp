@@ -1,7 +1,7 @@
 // Finding an application by name: bundles in the application folders, then desktop entries.
-#include "Workspace.h"
+#include "platform/workspace/Workspace.h"
 
-#include "DesktopEntries.h"
+#include "platform/workspace/DesktopEntries.h"
 
 #include <QDir>
 #include <QFileInfo>

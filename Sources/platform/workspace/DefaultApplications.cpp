@@ -1,7 +1,7 @@
 // The applications the desktop sets as default handlers.
-#include "Workspace.h"
+#include "platform/workspace/Workspace.h"
 
-#include "DesktopEntries.h"
+#include "platform/workspace/DesktopEntries.h"
 
 namespace perch {
 

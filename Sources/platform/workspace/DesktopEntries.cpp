@@ -1,4 +1,4 @@
-#include "DesktopEntries.h"
+#include "platform/workspace/DesktopEntries.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>

@@ -1,11 +1,11 @@
 // Icons for files and file types: bundle icons, desktop entry icons, the theme's MIME icons.
-#include "Workspace.h"
+#include "platform/workspace/Workspace.h"
 
-#include "Bundle.h"
-#include "DesktopEntries.h"
-#include "IconTheme.h"
-#include "ImageFileCache.h"
-#include "OutsideFile.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/OutsideFile.h"
+#include "platform/workspace/DesktopEntries.h"
+#include "platform/workspace/IconTheme.h"
+#include "platform/workspace/ImageFileCache.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "IconTheme.h"
+#include "platform/workspace/IconTheme.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,0 +1,66 @@
+#include "agent/AgentDiagnostics.h"
+
+#include "agent/PerchAppCntlr.h"
+#include "agent/PerchApp_Utility.h"
+#include "link/LaunchStatus.h"
+#include "platform/workspace/Workspace.h"
+
+#include <QDBusConnection>
+
+AgentDiagnostics::AgentDiagnostics(PerchAppCntlr* controller)
+    : QObject(controller), mController(controller) {
+    mRegistered = QDBusConnection::sessionBus().registerObject(
+        kObjectPath, this, QDBusConnection::ExportScriptableSlots);
+}
+
+AgentDiagnostics::~AgentDiagnostics() {
+    if (mRegistered)
+        QDBusConnection::sessionBus().unregisterObject(kObjectPath);
+}
+
+QVariantMap AgentDiagnostics::status() const {
+    const PerchAppCntlr* controller = mController.data();
+    if (!controller)
+        return {};
+    const auto mainApp = PerchApp_Utility::mainAppBundle();
+    const auto identifier = mainApp ? mainApp->bundleIdentifier() : std::nullopt;
+    const LaunchStatus launch =
+        launchStatusFor(controller->state().mButtonStatus, controller->state().mConnectErr,
+                        controller->state().mScanModeNum);
+    const QString dataSource =
+        PerchApp_Utility::stringFromInfoDict(QStringLiteral("QMDataSourceName"));
+    const QString mainAppPath = PerchApp_Utility::getMainAppPath();
+    QStringList processes;
+    if (!mainAppPath.isEmpty())
+        for (const pid_t pid : perch::Workspace::shared().applicationProcesses(mainAppPath))
+            processes << QString::number(pid);
+    return {
+        {QStringLiteral("ConnectionStatus"), controller->state().mConnectErr},
+        {QStringLiteral("ButtonStatus"), controller->state().mButtonStatus},
+        {QStringLiteral("Polling"), controller->isPolling()},
+        {QStringLiteral("Ticks"), static_cast<qulonglong>(controller->ticks())},
+        {QStringLiteral("PollInterval"),
+         static_cast<qint64>(controller->buttonWatcherTimings().pollInterval.count())},
+        {QStringLiteral("DrainTime"),
+         static_cast<qint64>(controller->buttonWatcherTimings().drain.count())},
+        {QStringLiteral("LongestReplyWait"),
+         static_cast<qint64>(controller->linkTimings().longestReplyWait.count())},
+        {QStringLiteral("WatchSwitch"), controller->state().mIsValidWatchingDeviceBtn},
+        {QStringLiteral("Watching"), controller->isValidWatchingDeviceBtn()},
+        {QStringLiteral("MainApplicationRunning"), controller->state().mOpenAppStatus},
+        {QStringLiteral("MainApplicationName"),
+         PerchApp_Utility::stringFromInfoDict(QStringLiteral("QMMainAppName"))},
+        {QStringLiteral("MainApplicationPath"), mainAppPath},
+        {QStringLiteral("MainApplicationProcesses"), processes.join(u' ')},
+        {QStringLiteral("MainApplicationIdentifier"),
+         identifier ? QString::fromStdString(*identifier) : QString()},
+        {QStringLiteral("LaunchType"), static_cast<qint64>(launch.launchType)},
+        {QStringLiteral("DataForScan"), static_cast<qint64>(launch.dataForScan)},
+        {QStringLiteral("AgentBundle"), PerchApp_Utility::ownBundlePath()},
+        {QStringLiteral("PreferencesFile"), PerchApp_Utility::getPlistPath()},
+        {QStringLiteral("DataSourcesFolder"), PerchApp_Utility::dataSourcesFolder()},
+        {QStringLiteral("DataSource"), dataSource},
+        {QStringLiteral("DataSourceLoaded"), PerchApp_Utility::dataSourceLoaded()},
+        {QStringLiteral("DataSourceProblem"), PerchApp_Utility::dataSourceProblem()},
+    };
+}

@@ -1,0 +1,136 @@
+#include "platform/system/ProcessManager.h"
+
+#include "platform/core/Bundle.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <unistd.h>
+#include <utility>
+
+namespace perch {
+namespace {
+
+// Above /proc/sys/kernel/pid_max's ceiling (2^22), so never a real process.
+constexpr pid_t kFirstFakePid = 1 << 23;
+
+struct Fake {
+    pid_t pid;
+    std::optional<ProcessManager::Information> information;
+    uid_t realUserId;
+};
+std::vector<Fake> gFakes;
+
+// The kernel's mark on the link of a program whose file is gone.
+constexpr std::string_view kDeletedMark = " (deleted)";
+
+std::optional<pid_t> parsePid(const char* name) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(name, &end, 10);
+    if (errno != 0 || end == name || *end != '\0' || value <= 0 || value > INT_MAX)
+        return std::nullopt;
+    return static_cast<pid_t>(value);
+}
+
+// The real user of a process, from the "Uid:" line of /proc/PID/status; nullopt when it has
+// ended.
+std::optional<uid_t> realUserId(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+    FILE* status = std::fopen(path, "re");
+    if (!status)
+        return std::nullopt;
+    std::optional<uid_t> uid;
+    char line[256];
+    unsigned long value = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "Uid: %lu", &value) == 1) {
+            uid = static_cast<uid_t>(value);
+            break;
+        }
+    std::fclose(status);
+    return uid;
+}
+
+// The path a program was started from, given its /proc/PID/exe link and what the link reads.
+std::string programPath(const char* link, std::string target) {
+    if (target.size() <= kDeletedMark.size() ||
+        target.compare(target.size() - kDeletedMark.size(), kDeletedMark.size(), kDeletedMark) != 0)
+        return target;
+    // A file really named so is the running program itself.
+    struct stat running {};
+    struct stat named {};
+    if (::stat(link, &running) == 0 && ::stat(target.c_str(), &named) == 0 &&
+        running.st_dev == named.st_dev && running.st_ino == named.st_ino)
+        return target;
+    target.resize(target.size() - kDeletedMark.size());
+    return target;
+}
+
+} // namespace
+
+std::vector<pid_t> ProcessManager::processes() {
+    const uid_t self = ::getuid();
+    std::vector<pid_t> pids;
+    if (DIR* proc = ::opendir("/proc")) {
+        while (const dirent* entry = ::readdir(proc))
+            if (auto pid = parsePid(entry->d_name); pid && realUserId(*pid) == self)
+                pids.push_back(*pid);
+        ::closedir(proc);
+    }
+    std::sort(pids.begin(), pids.end());
+    for (const Fake& fake : gFakes)
+        if (fake.realUserId == self)
+            pids.push_back(fake.pid);
+    return pids;
+}
+
+std::optional<ProcessManager::Information> ProcessManager::information(pid_t pid) {
+    for (const Fake& fake : gFakes)
+        if (fake.pid == pid)
+            return fake.information;
+
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/%d/exe", static_cast<int>(pid));
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link, target, sizeof target - 1);
+    if (length <= 0)
+        return std::nullopt; // ended, a kernel thread, or another user's
+    Information info;
+    info.executable = programPath(link, std::string(target, static_cast<std::size_t>(length)));
+    if (auto bundlePath = enclosingBundlePath(*info.executable))
+        if (auto bundle = Bundle::withPath(*bundlePath))
+            info.bundleIdentifier = bundle->bundleIdentifier();
+    return info;
+}
+
+std::optional<std::string> ProcessManager::enclosingBundlePath(const std::string& executable) {
+    // ".../X.app/Contents/MacOS/X": three components up from the file.
+    std::string path = executable;
+    for (const char* expected : {"", "MacOS", "Contents"}) {
+        const auto slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0)
+            return std::nullopt;
+        if (*expected && path.substr(slash + 1) != expected)
+            return std::nullopt;
+        path.resize(slash);
+    }
+    return path;
+}
+
+pid_t ProcessManager::addFakeForTesting(std::optional<Information> information, uid_t realUserId) {
+    const pid_t pid = kFirstFakePid + static_cast<pid_t>(gFakes.size());
+    gFakes.push_back(Fake{pid, std::move(information), realUserId});
+    return pid;
+}
+
+void ProcessManager::clearFakesForTesting() { gFakes.clear(); }
+
+} // namespace perch
