@@ -3,13 +3,13 @@
 // parameters; the floor is a bare method call with no work, Peer.Ping, to the same agent on the
 // same bus. A third line shows the event object's own cost: an event that no handler takes.
 #include "AgentProcess.h"
-#include "AppleEvent.h"
-#include "AppleEventManager.h"
 #include "BundleTree.h"
 #include "ChildProcess.h"
 #include "EventProgram.h"
 #include "Scanner.h"
 #include "TestSupport.h"
+#include "platform/appleevents/AppleEvent.h"
+#include "platform/appleevents/AppleEventManager.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

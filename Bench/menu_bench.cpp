@@ -11,14 +11,14 @@
 // - choosing a job while the main application runs ('Scan', no reply awaited); floor: a bare
 //   no-reply D-Bus call to the same peer on the same bus.
 #include "BundleTree.h"
-#include "JobMenuItems.h"
 #include "MainAppLog.h"
-#include "PerchAppCntlr.h"
-#include "PerchApp_Utility.h"
 #include "PreferencesFile.h"
 #include "ResidentMemory.h"
 #include "Scanner.h"
 #include "TestSupport.h"
+#include "agent/PerchAppCntlr.h"
+#include "agent/PerchApp_Utility.h"
+#include "menu/JobMenuItems.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -114,8 +114,8 @@ void refreshPictureFiles(benchmark::State& state, bool changed) {
     QImage picture(side, side, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     if (!picture.save(picturePath) ||
-        !writePreferencesFile(PerchApp_Utility::getPlistPath(), pictureJobsRecord(picturePath),
-                              PreferencesFormat::Binary, nullptr)) {
+        !writePreferencesFile(PerchApp_Utility::getPlistPath().toStdString(),
+                              pictureJobsRecord(picturePath), PreferencesFormat::Binary, nullptr)) {
         state.SkipWithError("cannot write the picture or the preferences");
         return;
     }
@@ -203,7 +203,7 @@ struct RunningMainApp {
         Stage::shared().writePreferences(10);
         controller.init();
         controller.launchMainApp();
-        ready = perch::test::waitFor([this] { return controller.openAppStatus(); }, 15000);
+        ready = perch::test::waitFor([this] { return controller.state().mOpenAppStatus; }, 15000);
     }
     ~RunningMainApp() {
         controller.applicationWillTerminate({});

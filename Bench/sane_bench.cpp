@@ -2,14 +2,16 @@
 // - the cost of one call of each data source's function, each loaded with dlopen from its built
 //   bundle, with a usable device and no press;
 // - the processor time over a minute of the agent watching the test backend's device through
-//   PerchSANE.ds, and of scanbd (Debian's scanner button daemon) polling the same device at the
-//   same 0.5 s, both started at once; and the share in the agent's time of the data source's
-//   thread (the rest is the agent's own, as with any data source).
+//   PerchSANE.ds on its shipped timings, and of scanbd (Debian's scanner button daemon) polling the
+//   same device as often, both started at once; and the share in the agent's time of the data
+//   source's thread (the rest is the agent's own, as with any data source).
 #include "AgentProcess.h"
 #include "BundleTree.h"
 #include "CallDataSource.h"
 #include "ProcessorTime.h"
 #include "SaneTestBackend.h"
+#include "SaneTimings.h"
+#include "SaneWatcher.h"
 #include "Scanner.h"
 #include "TestSupport.h"
 #include "ToolsSupport.h"
@@ -69,8 +71,8 @@ void BM_SaneFunction(benchmark::State& state) {
     callRepeatedly(state, function);
 }
 
-// A configuration that makes scanbd poll the test backend's buttons every 0.5 s as this user,
-// with its pid file in folder.
+// A configuration that makes scanbd poll the test backend's buttons as often as the data source
+// looks at them, as this user, with its pid file in folder.
 QByteArray scanbdConfiguration(const QString& folder) {
     const passwd* user = getpwuid(getuid());
     const group* userGroup = getgrgid(getgid());
@@ -86,7 +88,9 @@ QByteArray scanbdConfiguration(const QString& folder) {
            "    scriptdir = " +
            folder.toUtf8() +
            "\n"
-           "    timeout = 500\n"
+           "    timeout = " +
+           QByteArray::number(static_cast<qlonglong>(perch::sane::Timings{}.poll.count())) +
+           "\n"
            "    pidfile = \"" +
            folder.toUtf8() +
            "/scanbd.pid\"\n"
@@ -161,7 +165,7 @@ void BM_IdleAgentWithSaneBesideScanbd(benchmark::State& state) {
     }
     const pid_t agentPid = static_cast<pid_t>(agent.processId());
     const pid_t scanbdPid = static_cast<pid_t>(scanbd.processId());
-    const QString watcher = QStringLiteral("perch-sane");
+    const QString watcher = QString::fromLatin1(perch::sane::kThreadName);
     const double agentBefore = perch::test::processorSeconds(agentPid);
     const double watcherBefore = perch::test::threadProcessorSeconds(agentPid, watcher);
     const double scanbdBefore = perch::test::processorSeconds(scanbdPid);

@@ -1,10 +1,10 @@
 // The agent's settings read of a preferences file with 1,000 job entries (property list, archive,
 // record fields and job records), beside its floor: the bare libplist parse of the same file; and
 // the archive's decoding alone, the read's largest part.
-#include "JobRecord.h"
-#include "PropertyList.h"
-#include "SettingsRecord.h"
-#include "TypedStreamEncoder.h"
+#include "platform/core/PropertyList.h"
+#include "platform/typedstream/TypedStreamEncoder.h"
+#include "settings/JobRecord.h"
+#include "settings/SettingsRecord.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // data source from a timer's wake-up. Both run the same way: a zero-interval timer whose slot
 // does the work, dispatched by the event loop once per iteration.
 #include "BundleTree.h"
-#include "PerchAppCntlr.h"
-#include "PerchApp_Utility.h"
 #include "Scanner.h"
+#include "agent/PerchAppCntlr.h"
+#include "agent/PerchApp_Utility.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -60,7 +60,7 @@ void BM_BareDataSourceCallFromTimer(benchmark::State& state) {
 void BM_TickWithUnchangedReading(benchmark::State& state) {
     Agent agent;
     runFromTimer(state, [&agent] { agent.controller.checkConnectStatus(nullptr); });
-    if (agent.controller.connectErr() != 0)
+    if (agent.controller.state().mConnectErr != 0)
         state.SkipWithError("the reading was not the usable scanner");
 }
 

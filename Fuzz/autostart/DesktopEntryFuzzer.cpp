@@ -1,9 +1,9 @@
 // Desktop entries as the login-items list reads them. Any text must read as an entry (or as one
 // without URL) with no crash and no unbounded work; and an entry as the add writes it, for a
 // program path taken from the input, must read back with the program's URL, hidden flag and order.
-#include "AutostartFolder.h"
-#include "DesktopEntry.h"
-#include "LoginItem.h"
+#include "platform/autostart/AutostartFolder.h"
+#include "platform/autostart/DesktopEntry.h"
+#include "platform/autostart/LoginItem.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Arbitrary bytes as a bundle's Contents/Info.plist (XML or binary), read as the agent reads its
 // own and the main application's: through Bundle and each key the agent asks for. Every answer
 // is a value or nothing, never a crash, a hang or an unbounded allocation.
-#include "Bundle.h"
+#include "platform/core/Bundle.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

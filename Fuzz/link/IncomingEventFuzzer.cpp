@@ -6,8 +6,8 @@
 // demarshalled again with libdbus, so the arguments are read as they come off the wire. Handlers
 // of the agent's three events read each typed parameter as the agent's do. Every call must be
 // answered (a reply or an error), never a crash, a hang or an unbounded allocation.
-#include "AppleEventManager.h"
-#include "EventWire.h"
+#include "platform/appleevents/AppleEventManager.h"
+#include "platform/appleevents/EventWire.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -1,9 +1,9 @@
 // The agent's settings read on arbitrary bytes as the preferences file: property list, settings
 // archive, record fields and job records, as the agent takes them; an answer or nothing, never a
 // crash, a hang or an unbounded allocation.
-#include "JobRecord.h"
-#include "PropertyList.h"
-#include "SettingsRecord.h"
+#include "platform/core/PropertyList.h"
+#include "settings/JobRecord.h"
+#include "settings/SettingsRecord.h"
 
 #include <cstddef>
 #include <cstdint>

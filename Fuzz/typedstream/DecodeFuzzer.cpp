@@ -1,5 +1,5 @@
 // The typedstream decoder on arbitrary bytes: a value or an error, never a crash or a hang.
-#include "TypedStreamDecoder.h"
+#include "platform/typedstream/TypedStreamDecoder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Whatever the decoder accepts, the encoder writes so that it decodes to the same tree, and
 // writing that tree again gives the same bytes.
-#include "TypedStreamDecoder.h"
-#include "TypedStreamEncoder.h"
+#include "platform/typedstream/TypedStreamDecoder.h"
+#include "platform/typedstream/TypedStreamEncoder.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The generic typedstream reader on arbitrary bytes: it must answer a stream whose every index
 // names an entry of the right kind, or an error.
-#include "TypedStreamDecoder.h"
-#include "TypedStreamReader.h"
+#include "platform/typedstream/TypedStreamDecoder.h"
+#include "platform/typedstream/TypedStreamReader.h"
 
 #include <cstddef>
 #include <cstdint>

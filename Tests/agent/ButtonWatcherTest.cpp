@@ -1,11 +1,10 @@
 #include "AgentFixture.h"
 
-#include "Clock.h"
-#include "LoadableBundle.h"
-#include "NamedImage.h"
+#include "platform/system/Clock.h"
+#include "platform/system/LoadableBundle.h"
+#include "platform/ui/NamedImage.h"
 
 #include <QFile>
-#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -51,16 +50,15 @@ TEST_F(AgentTest, StartUpDrain) {
                                                      : tree.root() + "/no-sources");
         setScanner(c.connection, c.button);
         SteppingClock clock(c.clockStep);
-        perch::Clock::setInstance(&clock);
-        PerchAppCntlr controller;
-        Access::setButtonStatus(controller, 9);
-        controller.clearDeviceBtnStatus();
-        perch::Clock::setInstance(nullptr);
+        perch::AgentState drained;
+        drained.mButtonStatus = 9;
+        perch::agent::ButtonWatcher watcher(drained, clock, {});
+        watcher.clearDeviceBtnStatus();
         // The clock is read at the start and after every reading that still reports a press.
         const int readings = c.button == 0 || !c.scannerPresent ? clock.reads() : clock.reads() - 1;
         EXPECT_EQ(readings, c.expectedReadings);
-        EXPECT_EQ(controller.connectErr(), c.expectedConnectErr);
-        EXPECT_EQ(controller.buttonStatus(), 0u);
+        EXPECT_EQ(drained.mConnectErr, c.expectedConnectErr);
+        EXPECT_EQ(drained.mButtonStatus, 0u);
     }
 }
 
@@ -93,10 +91,10 @@ TEST_F(AgentTest, DecisionOnEachChange) {
     for (const DecisionCase& c : kDecisionCases) {
         SCOPED_TRACE(c.name);
         auto controller = startController();
-        Access::setOpenAppStatus(*controller, c.mainAppRunning);
-        Access::setStartingAppPlugInScn(*controller, c.startOnPlugIn);
-        Access::setConnectErr(*controller, c.fromConnect);
-        Access::setButtonStatus(*controller, c.fromButton);
+        state->mOpenAppStatus = c.mainAppRunning;
+        state->mStartingAppPlugInScn = c.startOnPlugIn;
+        state->mConnectErr = c.fromConnect;
+        state->mButtonStatus = c.fromButton;
         const auto startsBefore = log.startedPids().size();
 
         controller->checkScannerAction(c.toConnect, c.toButton);
@@ -106,21 +104,23 @@ TEST_F(AgentTest, DecisionOnEachChange) {
             EXPECT_TRUE(log.waitForStarts(static_cast<int>(startsBefore) + 1));
         else
             EXPECT_EQ(log.startedPids().size(), startsBefore);
-        EXPECT_EQ(controller->connectErr(), c.toConnect);
-        EXPECT_EQ(controller->buttonStatus(), c.toButton);
+        EXPECT_EQ(controller->state().mConnectErr, c.toConnect);
+        EXPECT_EQ(controller->state().mButtonStatus, c.toButton);
         EXPECT_EQ(controller->statusItem()->imageName(),
                   c.toConnect == -1 ? "bex_osx_disable" : "bex_osx");
         // The launched main application's end must not reach the next row's controller.
         controller.reset();
         log.endAll();
-        QTest::qWait(50);
+        ASSERT_TRUE(perch::test::waitFor([&] {
+            return perch::Workspace::shared().applicationProcesses(tree.mainAppPath()).isEmpty();
+        }));
     }
 }
 
 TEST_F(AgentTest, UnchangedReadingDoesNothingNotEvenTheIcon) {
     auto controller = startController();
-    Access::setConnectErr(*controller, 0);
-    Access::setButtonStatus(*controller, 1);
+    state->mConnectErr = 0;
+    state->mButtonStatus = 1;
     controller->statusItem()->setImage(std::nullopt);
     controller->checkScannerAction(0, 1);
     EXPECT_EQ(controller->statusItem()->imageName(), "");
@@ -130,10 +130,10 @@ TEST_F(AgentTest, UnchangedReadingDoesNothingNotEvenTheIcon) {
 TEST_F(AgentTest, TickReadsTheDeviceAndActs) {
     setScanner(0, 0);
     auto controller = startController();
-    EXPECT_EQ(controller->connectErr(), 0);
+    EXPECT_EQ(controller->state().mConnectErr, 0);
     setScanner(0, 4);
     ASSERT_TRUE(log.waitForStarts(1));
-    EXPECT_EQ(controller->buttonStatus(), 4u);
+    EXPECT_EQ(controller->state().mButtonStatus, 4u);
     EXPECT_FALSE(controller->isPolling());
 }
 
@@ -141,13 +141,13 @@ TEST_F(AgentTest, DataSourceInstalledLaterIsFoundAtTheNextTick) {
     perch::test::useDataSources(tree.root() + "/sources");
     setScanner(0, 0);
     auto controller = startController();
-    EXPECT_EQ(controller->connectErr(), -1);
+    EXPECT_EQ(controller->state().mConnectErr, -1);
     EXPECT_EQ(controller->statusItem()->imageName(), "bex_osx_disable");
 
     tree.makeBundle("sources/PerchSimulator.ds",
                     perch::test::BundleTree::builtInfo(PERCH_SIMULATOR_DS),
                     PERCH_SIMULATOR_DS "/Contents/MacOS/PerchSimulator");
-    ASSERT_TRUE(perch::test::waitFor([&] { return controller->connectErr() == 0; }));
+    ASSERT_TRUE(perch::test::waitFor([&] { return controller->state().mConnectErr == 0; }));
     EXPECT_EQ(controller->statusItem()->imageName(), "bex_osx");
 }
 
@@ -172,10 +172,10 @@ TEST_F(AgentTest, LaunchOutcomes) {
     auto controller = startController();
     {
         SCOPED_TRACE("already marked running");
-        Access::setOpenAppStatus(*controller, true);
+        state->mOpenAppStatus = true;
         EXPECT_TRUE(controller->launchMainApp());
         EXPECT_TRUE(controller->isPolling());
-        Access::setOpenAppStatus(*controller, false);
+        state->mOpenAppStatus = false;
     }
     {
         SCOPED_TRACE("opened");
@@ -185,7 +185,7 @@ TEST_F(AgentTest, LaunchOutcomes) {
         EXPECT_TRUE(log.waitForStarts(1));
         EXPECT_EQ(alerts.count(), 0);
         log.endAll();
-        ASSERT_TRUE(perch::test::waitFor([&] { return !controller->openAppStatus(); }));
+        ASSERT_TRUE(perch::test::waitFor([&] { return !controller->state().mOpenAppStatus; }));
         controller->runTimer();
     }
     {
@@ -261,7 +261,7 @@ TEST_F(AgentTest, LaunchOutcomesAreLoggedWithTheirReason) {
         EXPECT_EQ(capture.lines(), QStringList{c.line});
         log.endAll();
         ASSERT_TRUE(perch::test::waitFor(
-            [&] { return !controller->openAppStatus() && controller->isPolling(); }));
+            [&] { return !controller->state().mOpenAppStatus && controller->isPolling(); }));
     }
 
     perch::test::BundleTree alone;
@@ -298,8 +298,8 @@ TEST_F(AgentTest, FailedLaunchIsNotRetriedForTheSameReading) {
     auto controller = startController();
     AlertCloser alerts;
     setScanner(0, 1);
-    ASSERT_TRUE(perch::test::waitFor([&] { return controller->buttonStatus() == 1; }));
-    QTest::qWait(1200);
+    ASSERT_TRUE(perch::test::waitFor([&] { return controller->state().mButtonStatus == 1; }));
+    ASSERT_TRUE(waitForTicks(*controller, 3));
     EXPECT_EQ(alerts.count(), 1);
     setScanner(0, 2);
     EXPECT_TRUE(perch::test::waitFor([&] { return alerts.count() == 2; }));
@@ -311,16 +311,22 @@ TEST_F(AgentTest, NoTickActsWhileTheAlertIsUp) {
     setScanner(0, 0);
     auto controller = startController();
     int alertsWhileShown = -1;
+    std::uint32_t buttonWhileShown = 99;
     AlertCloser* closer = nullptr;
     AlertCloser alerts([&] {
         setScanner(0, 2);
-        QTest::qWait(1500); // three ticks' worth, inside the alert's modal loop
-        alertsWhileShown = closer->count();
+        // Three ticks pass inside the alert's modal loop.
+        if (waitForTicks(*controller, 3)) {
+            alertsWhileShown = closer->count();
+            buttonWhileShown = controller->state().mButtonStatus;
+        }
     });
     closer = &alerts;
-    setScanner(0, 1);
-    ASSERT_TRUE(perch::test::waitFor([&] { return alertsWhileShown != -1; }));
+    // A launch asked for outside a tick, as a menu choice asks: the timer goes on ticking while
+    // the alert is up (a tick that shows the alert itself holds its timer until it returns).
+    EXPECT_FALSE(controller->launchMainApp());
     EXPECT_EQ(alertsWhileShown, 1);
+    EXPECT_EQ(buttonWhileShown, 0u);
 }
 
 TEST_F(AgentTest, AlertTextTakesTheNameAsTextAndFallsBackToKeys) {

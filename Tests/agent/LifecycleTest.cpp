@@ -1,13 +1,13 @@
 #include "AgentFixture.h"
 
 #include "FakeLogind.h"
-#include "PropertyList.h"
-#include "Workspace.h"
+#include "platform/core/PropertyList.h"
+#include "platform/workspace/Workspace.h"
 
 #include <QFile>
 #include <QMenu>
+#include <QSignalSpy>
 
-#include <QTest>
 #include <functional>
 
 namespace {
@@ -19,16 +19,16 @@ using perch::test::setScanner;
 TEST_F(AgentTest, StartUpState) {
     setScanner(0, 0);
     auto controller = startController();
-    EXPECT_FALSE(controller->openAppStatus());
-    EXPECT_EQ(controller->connectErr(), 0);
-    EXPECT_EQ(controller->buttonStatus(), 0u);
-    EXPECT_EQ(controller->scanModeNum(), 0);
+    EXPECT_FALSE(controller->state().mOpenAppStatus);
+    EXPECT_EQ(controller->state().mConnectErr, 0);
+    EXPECT_EQ(controller->state().mButtonStatus, 0u);
+    EXPECT_EQ(controller->state().mScanModeNum, 0);
     EXPECT_TRUE(controller->isPolling());
-    EXPECT_TRUE(controller->watchingFlag());
-    EXPECT_TRUE(controller->showIcnLogInPC());
-    EXPECT_FALSE(controller->startingAppPlugInScn());
-    EXPECT_FALSE(controller->modalFlag());
-    EXPECT_EQ(controller->appState(), 0u);
+    EXPECT_TRUE(controller->state().mIsValidWatchingDeviceBtn);
+    EXPECT_TRUE(controller->state().mShowIcnLogInPC);
+    EXPECT_FALSE(controller->state().mStartingAppPlugInScn);
+    EXPECT_FALSE(controller->state().mModalFlag);
+    EXPECT_EQ(controller->state().mAppState, 0u);
     EXPECT_EQ(controller->statusItem()->imageName(), "bex_osx");
     EXPECT_EQ(controller->statusItem()->toolTip(), "Perch Simulated Scanner");
     EXPECT_TRUE(controller->statusItem()->highlightMode());
@@ -45,7 +45,7 @@ TEST_F(AgentTest, StartUpWithoutDataSourceOrDriverName) {
         other.makeAgent("PerchAgent.app", {{"QMTwainDriverName", perch::Value(perch::Null{})}}));
     perch::test::useDataSources(tree.root() + "/none");
     auto controller = startController();
-    EXPECT_EQ(controller->connectErr(), -1);
+    EXPECT_EQ(controller->state().mConnectErr, -1);
     EXPECT_EQ(controller->statusItem()->imageName(), "bex_osx_disable");
     EXPECT_EQ(controller->statusItem()->toolTip(), "");
     EXPECT_FALSE(controller->targetAppAed().has_value());
@@ -94,7 +94,7 @@ TEST_F(AgentTest, StartUpWithEachFormOfTheAgentsInfoPlist) {
         other.makeMain(agent);
         perch::test::useDataSources();
         auto controller = startController();
-        EXPECT_EQ(controller->connectErr(), c.usable ? 0 : -1);
+        EXPECT_EQ(controller->state().mConnectErr, c.usable ? 0 : -1);
         EXPECT_EQ(controller->statusItem()->toolTip().isEmpty(), !c.usable);
         EXPECT_EQ(controller->targetAppAed().has_value(), c.usable);
         EXPECT_EQ(PerchApp_Utility::getMainAppPath().isEmpty(), !c.usable);
@@ -106,9 +106,9 @@ TEST_F(AgentTest, MainApplicationRunningAtStartIsMarkedAndItsEndSeen) {
     perch::test::startBundleProgram(tree.mainAppPath());
     ASSERT_TRUE(log.waitForStarts(1));
     auto controller = startController();
-    EXPECT_TRUE(controller->openAppStatus());
+    EXPECT_TRUE(controller->state().mOpenAppStatus);
     log.endAll();
-    EXPECT_TRUE(perch::test::waitFor([&] { return !controller->openAppStatus(); }));
+    EXPECT_TRUE(perch::test::waitFor([&] { return !controller->state().mOpenAppStatus; }));
     EXPECT_FALSE(app.isTerminating()); // the show-icon flag is on
 }
 
@@ -136,18 +136,18 @@ TEST_F(AgentTest, EndOfApplications) {
         SCOPED_TRACE(c.name);
         perch::Application application;
         auto controller = startController();
-        Access::setOpenAppStatus(*controller, true);
-        Access::setScanModeNum(*controller, 4);
-        Access::setButtonStatus(*controller, 2);
-        Access::setConnectErr(*controller, 3);
-        Access::setShowIcnLogInPC(*controller, c.showIcon);
+        state->mOpenAppStatus = true;
+        state->mScanModeNum = 4;
+        state->mButtonStatus = 2;
+        state->mConnectErr = 3;
+        state->mShowIcnLogInPC = c.showIcon;
 
         controller->didTerminateApp(Notification{c.userInfo});
 
-        EXPECT_EQ(controller->openAppStatus(), !c.clears);
-        EXPECT_EQ(controller->scanModeNum(), c.clears ? 0 : 4);
-        EXPECT_EQ(controller->buttonStatus(), c.clears ? 0u : 2u);
-        EXPECT_EQ(controller->connectErr(), 3);
+        EXPECT_EQ(controller->state().mOpenAppStatus, !c.clears);
+        EXPECT_EQ(controller->state().mScanModeNum, c.clears ? 0 : 4);
+        EXPECT_EQ(controller->state().mButtonStatus, c.clears ? 0u : 2u);
+        EXPECT_EQ(controller->state().mConnectErr, 3);
         EXPECT_EQ(application.isTerminating(), c.terminates);
         EXPECT_TRUE(controller->isPolling());
     }
@@ -161,7 +161,7 @@ TEST_F(AgentTest, MainApplicationEndingBeforeItsStatusQueryResumesPolling) {
     setScanner(0, 1);
     ASSERT_TRUE(log.waitForStarts(1));
     EXPECT_TRUE(perch::test::waitFor([&] { return controller->isPolling(); }));
-    EXPECT_FALSE(controller->openAppStatus());
+    EXPECT_FALSE(controller->state().mOpenAppStatus);
     // The press the scanner still reports counts as a change again.
     EXPECT_TRUE(log.waitForStarts(2));
     setScanner(0, 0);
@@ -184,8 +184,9 @@ TEST_F(AgentTest, SleepWakeAndPowerOffFromLogind) {
     setScanner(0, 1);
     ASSERT_TRUE(log.waitForStarts(1));
     ASSERT_FALSE(controller->isPolling());
+    QSignalSpy slept(&Workspace::shared(), &Workspace::willSleep);
     logind.emitPrepareForSleep(true);
-    QTest::qWait(200);
+    ASSERT_TRUE(perch::test::waitFor([&] { return slept.count() == 1; }));
     EXPECT_FALSE(controller->isPolling());
     logind.emitPrepareForSleep(false);
     EXPECT_TRUE(perch::test::waitFor([&] { return controller->isPolling(); }));
@@ -197,11 +198,14 @@ TEST_F(AgentTest, SleepWakeAndPowerOffFromLogind) {
 TEST_F(AgentTest, TimerSwitching) {
     auto controller = startController();
     ASSERT_TRUE(controller->isPolling());
-    const QTimer* timer = Access::timer(*controller);
+    const QTimer* timer = pollingTimer(*controller);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
     controller->runTimer();
-    EXPECT_EQ(Access::timer(*controller), timer);
+    EXPECT_EQ(pollingTimer(*controller), timer);
     controller->terminateTimer();
     EXPECT_FALSE(controller->isPolling());
+    EXPECT_EQ(pollingTimer(*controller), nullptr);
     controller->terminateTimer();
     EXPECT_FALSE(controller->isPolling());
 }
@@ -217,7 +221,7 @@ TEST_F(AgentTest, WatchingSwitch) {
     auto controller = startController();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "running " << c.mainAppRunning << " flag " << c.flag);
-        Access::setOpenAppStatus(*controller, c.mainAppRunning);
+        state->mOpenAppStatus = c.mainAppRunning;
         controller->setIsValidWatchingDeviceBtn(c.flag);
         EXPECT_EQ(controller->isValidWatchingDeviceBtn(), c.watching);
     }
@@ -226,17 +230,17 @@ TEST_F(AgentTest, WatchingSwitch) {
 TEST_F(AgentTest, TicksReadNothingWhileWatchingIsOff) {
     setScanner(0, 0);
     auto controller = startController();
-    Access::setOpenAppStatus(*controller, true);
+    state->mOpenAppStatus = true;
     controller->setIsValidWatchingDeviceBtn(false);
     setScanner(5, 3);
-    QTest::qWait(1200);
-    EXPECT_EQ(controller->connectErr(), 0);
-    EXPECT_EQ(controller->buttonStatus(), 0u);
+    ASSERT_TRUE(waitForTicks(*controller, 3));
+    EXPECT_EQ(controller->state().mConnectErr, 0);
+    EXPECT_EQ(controller->state().mButtonStatus, 0u);
     // The main application's end makes the device read again, the flag still off.
     controller->didTerminateApp(
         Notification{QVariantMap{{Workspace::kApplicationPath, tree.mainAppPath()}}});
-    EXPECT_FALSE(controller->watchingFlag());
-    EXPECT_TRUE(perch::test::waitFor([&] { return controller->connectErr() == 5; }));
+    EXPECT_FALSE(controller->state().mIsValidWatchingDeviceBtn);
+    EXPECT_TRUE(perch::test::waitFor([&] { return controller->state().mConnectErr == 5; }));
 }
 
 TEST_F(AgentTest, QuitSequence) {
@@ -249,8 +253,9 @@ TEST_F(AgentTest, QuitSequence) {
     EXPECT_EQ(controller->statusItemMenu(), nullptr);
     EXPECT_FALSE(controller->targetAppAed().has_value());
     // The notifications are gone: a wake no longer starts polling.
+    QSignalSpy woke(&Workspace::shared(), &Workspace::didWake);
     logind.emitPrepareForSleep(false);
-    QTest::qWait(200);
+    ASSERT_TRUE(perch::test::waitFor([&] { return woke.count() == 1; }));
     EXPECT_FALSE(controller->isPolling());
 }
 

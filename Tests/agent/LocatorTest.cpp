@@ -1,6 +1,6 @@
 #include "AgentFixture.h"
 
-#include "Bundle.h"
+#include "platform/core/Bundle.h"
 
 #include <optional>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "AgentFixture.h"
 
-#include "ProcessManager.h"
+#include "platform/system/ProcessManager.h"
 
 #include <QFile>
 #include <QProcess>
@@ -92,7 +92,7 @@ TEST_F(SingleInstanceTest, AnotherUsersProcessesAreNotListed) {
     EXPECT_EQ(std::find(pids.begin(), pids.end(), atLocatedPath), pids.end());
     EXPECT_FALSE(PerchApp_Utility::isAppLaunched());
     auto controller = startController();
-    EXPECT_FALSE(controller->openAppStatus());
+    EXPECT_FALSE(controller->state().mOpenAppStatus);
 
     // The same entries as the user's own do count.
     ProcessManager::addFakeForTesting(ProcessManager::Information{
@@ -118,7 +118,7 @@ TEST_F(SingleInstanceTest, MainApplicationUpgradedInPlaceWhileItRuns) {
     EXPECT_EQ(information->bundleIdentifier, std::string("org.perch.PerchScan"));
     EXPECT_FALSE(PerchApp_Utility::isAppLaunched());
     auto controller = startController();
-    EXPECT_TRUE(controller->openAppStatus());
+    EXPECT_TRUE(controller->state().mOpenAppStatus);
     perch::test::endProcess(pid);
 }
 

@@ -4,12 +4,11 @@
 
 #include "AgentProcess.h"
 #include "ChildProcess.h"
-#include "ProcessManager.h"
+#include "platform/system/ProcessManager.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QProcess>
-#include <QTest>
 
 namespace {
 
@@ -22,9 +21,11 @@ protected:
         }
     }
 
-    QProcess* startAgent(const QString& bundle) {
+    QProcess* startAgent(const QString& bundle,
+                         QProcess::ProcessChannelMode output = QProcess::ForwardedChannels) {
         auto* agent = new QProcess;
-        EXPECT_TRUE(perch::test::startAgentProcess(*agent, bundle));
+        EXPECT_TRUE(perch::test::startAgentProcess(*agent, bundle, perch::test::agentEnvironment(),
+                                                   output));
         agents.push_back(agent);
         return agent;
     }
@@ -59,10 +60,15 @@ TEST_F(WholeProcessTest, SecondAgentFromTheSamePlaceEndsAtOnceWithStatusZero) {
     ASSERT_TRUE(ownsAgentName(first));
     perch::test::setScanner(0, 1);
     ASSERT_TRUE(log.waitForStarts(1));
-    QProcess* second = startAgent(agentPath);
+    QProcess* second = startAgent(agentPath, QProcess::MergedChannels);
     ASSERT_TRUE(perch::test::endsWithStatusZero(*second, 5000));
     EXPECT_EQ(first->state(), QProcess::Running);
-    QTest::qWait(1000);
+    // The second never launched: it tells of every launch before it could end.
+    const QString secondLog = QString::fromUtf8(second->readAll());
+    EXPECT_FALSE(secondLog.contains("perch.launch")) << secondLog.toStdString();
+    // Nor did the first again, polling once more since the main application reported in.
+    ASSERT_TRUE(perch::test::waitForAgentTicks(
+        perch::test::agentStatus().value("Ticks").toULongLong() + 2));
     EXPECT_EQ(log.startedPids().size(), 1u);
     perch::test::setScanner(0, 0);
 }
@@ -70,7 +76,7 @@ TEST_F(WholeProcessTest, SecondAgentFromTheSamePlaceEndsAtOnceWithStatusZero) {
 TEST_F(WholeProcessTest, ButtonPressLaunchesTheMainApplicationAndSigtermQuits) {
     perch::test::setScanner(0, 0);
     QProcess* agent = startAgent(agentPath);
-    QTest::qWait(1000); // past the start-up drain
+    ASSERT_TRUE(perch::test::waitForAgentTicks(1)); // past the start-up drain
     perch::test::setScanner(0, 1);
     ASSERT_TRUE(log.waitForStarts(1));
     const pid_t mainApp = log.startedPids().front();

@@ -1,4 +1,4 @@
-#include "BusName.h"
+#include "platform/appleevents/BusName.h"
 
 #include <gtest/gtest.h>
 

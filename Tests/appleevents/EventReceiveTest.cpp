@@ -1,7 +1,7 @@
 // The test process receives: events come from stock D-Bus clients and from a second connection.
 #include "EventTestSupport.h"
-#include "EventWire.h"
 #include "TestSupport.h"
+#include "platform/appleevents/EventWire.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

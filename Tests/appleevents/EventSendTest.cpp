@@ -1,8 +1,8 @@
 // The test process sends: to the peer process, and to recorders that misbehave on purpose.
 #include "EventRecorder.h"
 #include "EventTestSupport.h"
-#include "EventWire.h"
 #include "TestSupport.h"
+#include "platform/appleevents/EventWire.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

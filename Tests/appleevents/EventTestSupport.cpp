@@ -1,8 +1,8 @@
 #include "EventTestSupport.h"
 
-#include "Bundle.h"
-#include "PropertyList.h"
 #include "TestSupport.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/PropertyList.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

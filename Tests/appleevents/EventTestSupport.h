@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AppleEvent.h"
-#include "AppleEventManager.h"
 #include "ChildProcess.h"
 #include "EventProgram.h"
+#include "platform/appleevents/AppleEvent.h"
+#include "platform/appleevents/AppleEventManager.h"
 
 #include <QProcess>
 #include <QString>

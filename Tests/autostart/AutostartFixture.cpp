@@ -1,8 +1,8 @@
 #include "AutostartFixture.h"
 
-#include "FileURL.h"
-#include "PropertyList.h"
 #include "TestSupport.h"
+#include "platform/autostart/FileURL.h"
+#include "platform/core/PropertyList.h"
 
 #include <QProcess>
 

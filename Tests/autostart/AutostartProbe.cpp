@@ -1,7 +1,7 @@
 // Runs one login-items operation and prints its status (and the number of items for "copy"):
 //   autostart-probe copy | remove INDEX | add PATH
 // remove takes the position in the list read just before it.
-#include "LoginItemsAE.h"
+#include "platform/autostart/LoginItemsAE.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "ExecLine.h"
+#include "platform/autostart/ExecLine.h"
 #include "AutostartFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "FileURL.h"
+#include "platform/autostart/FileURL.h"
 #include "AutostartFixture.h"
-#include "FSRef.h"
+#include "platform/autostart/FSRef.h"
 
 #include <gtest/gtest.h>
 

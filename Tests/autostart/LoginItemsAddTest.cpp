@@ -2,9 +2,9 @@
 #include <gio/gdesktopappinfo.h>
 
 #include "AutostartFixture.h"
-#include "DesktopEntry.h"
-#include "LoginItemsAE.h"
 #include "TestSupport.h"
+#include "platform/autostart/DesktopEntry.h"
+#include "platform/autostart/LoginItemsAE.h"
 
 #include <QProcess>
 

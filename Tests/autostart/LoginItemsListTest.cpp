@@ -1,7 +1,7 @@
 #include "AutostartFixture.h"
-#include "AutostartFolder.h"
-#include "LoginItemsAE.h"
 #include "TestSupport.h"
+#include "platform/autostart/AutostartFolder.h"
+#include "platform/autostart/LoginItemsAE.h"
 
 #include <gtest/gtest.h>
 

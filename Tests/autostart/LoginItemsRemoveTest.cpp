@@ -1,5 +1,5 @@
 #include "AutostartFixture.h"
-#include "LoginItemsAE.h"
+#include "platform/autostart/LoginItemsAE.h"
 
 #include <gtest/gtest.h>
 

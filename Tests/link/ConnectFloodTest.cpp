@@ -47,7 +47,7 @@ TEST_F(LinkTest, AgentTakesAFloodOfConnectEventsWithinBoundedMemory) {
     // type 2 with the last button status.
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.trimmed(), QStringLiteral("2 %1").arg(kFloodEvents));
-    EXPECT_EQ(controller->buttonStatus(), static_cast<std::uint32_t>(kFloodEvents));
+    EXPECT_EQ(controller->state().mButtonStatus, static_cast<std::uint32_t>(kFloodEvents));
     EXPECT_LT(after - before, kMaxGrowthKiB) << before << " KiB before, " << after << " after";
 
     // Each was forwarded to the main application, in order.

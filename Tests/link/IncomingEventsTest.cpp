@@ -17,8 +17,12 @@ struct Fields {
 };
 
 Fields fieldsOf(const PerchAppCntlr& controller) {
-    return {controller.openAppStatus(), controller.connectErr(),   controller.buttonStatus(),
-            controller.scanModeNum(),   controller.watchingFlag(), controller.isPolling()};
+    return {controller.state().mOpenAppStatus,
+            controller.state().mConnectErr,
+            controller.state().mButtonStatus,
+            controller.state().mScanModeNum,
+            controller.state().mIsValidWatchingDeviceBtn,
+            controller.isPolling()};
 }
 
 void PrintTo(const Fields& f, std::ostream* os) {
@@ -31,7 +35,7 @@ void PrintTo(const Fields& f, std::ostream* os) {
 TEST_F(LinkTest, ConnectEventWhileTheMainApplicationRuns) {
     auto controller = startController();
     ASSERT_GT(startMainApp(), 0);
-    ASSERT_TRUE(controller->openAppStatus());
+    ASSERT_TRUE(controller->state().mOpenAppStatus);
     controller->setIsValidWatchingDeviceBtn(false); // no tick puts the device's state back
     struct Case {
         int button;
@@ -46,7 +50,7 @@ TEST_F(LinkTest, ConnectEventWhileTheMainApplicationRuns) {
         EXPECT_EQ(
             waitForNthLine("event thZB/Cnct", forwarded++),
             QStringLiteral("event thZB/Cnct Parm:shor:0 PmSt:long:%1 PmLa:long:1").arg(c.button));
-        EXPECT_EQ(controller->buttonStatus(), c.stored);
+        EXPECT_EQ(controller->state().mButtonStatus, c.stored);
     }
     EXPECT_EQ(log.startedPids().size(), 1u); // nothing launched
 }
@@ -76,7 +80,7 @@ TEST_F(LinkTest, ConnectEventWhileTheMainApplicationDoesNotRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto controller = startController();
-        Access::setStartingAppPlugInScn(*controller, c.startOnPlugIn);
+        state->mStartingAppPlugInScn = c.startOnPlugIn;
         const Fields before = fieldsOf(*controller);
         const auto startsBefore = log.startedPids().size();
 
@@ -85,7 +89,7 @@ TEST_F(LinkTest, ConnectEventWhileTheMainApplicationDoesNotRun) {
             perchctlSend(QStringList{"org.perch.PerchAgent", "thZB", "Cnct"} + c.parameters);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
-        EXPECT_EQ(controller->buttonStatus(), 0u);
+        EXPECT_EQ(controller->state().mButtonStatus, 0u);
         if (c.launches) {
             EXPECT_FALSE(controller->isPolling()); // launch pending
             EXPECT_TRUE(log.waitForStarts(static_cast<int>(startsBefore) + 1));
@@ -124,12 +128,13 @@ TEST_F(LinkTest, WatchSwitch) {
         if (c.parameters.isEmpty()) {
             ASSERT_EQ(callMainAppControl("SendWatchSwitch", {c.value}), 0);
             ASSERT_FALSE(waitForNthLine("sent evCT/Timr", sent++).isEmpty());
-            EXPECT_TRUE(waitFor([&] { return controller->watchingFlag() == c.watching; }));
+            EXPECT_TRUE(waitFor(
+                [&] { return controller->state().mIsValidWatchingDeviceBtn == c.watching; }));
         } else {
             const ProcessRun run =
                 perchctlSend(QStringList{"org.perch.PerchAgent", "evCT", "Timr"} + c.parameters);
             ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-            EXPECT_EQ(controller->watchingFlag(), c.watching);
+            EXPECT_EQ(controller->state().mIsValidWatchingDeviceBtn, c.watching);
         }
     }
 }
@@ -139,13 +144,13 @@ TEST_F(LinkTest, WatchSwitch) {
 TEST_F(LinkTest, WatchSwitchAppliesOnlyWhileTheMainApplicationIsMarkedRunning) {
     auto controller = startController();
     ASSERT_EQ(perchctlSend({"org.perch.PerchAgent", "evCT", "Timr", "Parm:long:0"}).exitCode, 0);
-    EXPECT_FALSE(controller->watchingFlag());
+    EXPECT_FALSE(controller->state().mIsValidWatchingDeviceBtn);
     setScanner(5, 0);
-    EXPECT_TRUE(waitFor([&] { return controller->connectErr() == 5; }));
+    EXPECT_TRUE(waitFor([&] { return controller->state().mConnectErr == 5; }));
 
     StayingQuery mainApp;
     ASSERT_FALSE(mainApp.waitForAnswer().isEmpty());
-    ASSERT_TRUE(controller->openAppStatus());
+    ASSERT_TRUE(controller->state().mOpenAppStatus);
     EXPECT_FALSE(controller->isValidWatchingDeviceBtn());
 }
 
@@ -159,8 +164,8 @@ TEST_F(LinkTest, EventsTheAgentDoesNotTakeChangeNothing) {
     };
     auto controller = startController();
     controller->terminateTimer(); // no tick changes a field meanwhile
-    Access::setButtonStatus(*controller, 2);
-    Access::setScanModeNum(*controller, 3);
+    state->mButtonStatus = 2;
+    state->mScanModeNum = 3;
     const Fields before = fieldsOf(*controller);
     for (const QStringList& event : events) {
         SCOPED_TRACE(event.join(u' ').toStdString());

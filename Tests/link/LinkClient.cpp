@@ -10,7 +10,7 @@
 //       "TYPE DATA" and stays until it is ended (exit status 1 when no answer came). With
 //       no-reply, it sends the query without asking for a reply, prints "sent" and stays.
 #include "EventProgram.h"
-#include "PropertyList.h"
+#include "platform/core/PropertyList.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 #include "LinkFixture.h"
 
-#include "Workspace.h"
+#include "platform/workspace/Workspace.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

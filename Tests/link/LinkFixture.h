@@ -1,9 +1,9 @@
 #pragma once
 
 #include "AgentFixture.h"
-#include "AppleEvent.h"
 #include "ChildProcess.h"
 #include "ScopedEnvironment.h"
+#include "platform/appleevents/AppleEvent.h"
 
 #include <QProcess>
 #include <QString>

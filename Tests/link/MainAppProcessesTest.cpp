@@ -3,11 +3,10 @@
 // whatever program they run. The main application has ended once all of them have.
 #include "LinkFixture.h"
 
-#include "AppleEventManager.h"
-#include "Workspace.h"
+#include "platform/appleevents/AppleEventManager.h"
+#include "platform/workspace/Workspace.h"
 
 #include <QFile>
-#include <QTest>
 
 namespace perch::test {
 namespace {
@@ -35,23 +34,23 @@ QList<pid_t> mainAppProcesses(const QString& mainAppPath) {
 TEST_F(LinkTest, ScriptMainApplicationIsSeenToQuit) {
     makeScriptMainApp(tree.mainAppPath());
     auto controller = startController();
-    ASSERT_FALSE(controller->openAppStatus());
+    ASSERT_FALSE(controller->state().mOpenAppStatus);
 
     // Started by the user, not by the agent: only its status query tells the agent of it.
     const pid_t byUser = startBundleProgram(tree.mainAppPath());
-    ASSERT_TRUE(waitFor([&] { return controller->openAppStatus(); }));
+    ASSERT_TRUE(waitFor([&] { return controller->state().mOpenAppStatus; }));
     EXPECT_EQ(mainAppProcesses(tree.mainAppPath()), QList<pid_t>{byUser});
     endProcess(byUser);
-    ASSERT_TRUE(waitFor([&] { return !controller->openAppStatus(); }));
+    ASSERT_TRUE(waitFor([&] { return !controller->state().mOpenAppStatus; }));
 
     // So a press launches it again; the launched process is the main application too.
     setScanner(0, 1);
     ASSERT_TRUE(log.waitForStarts(2));
-    ASSERT_TRUE(waitFor([&] { return controller->openAppStatus(); }));
+    ASSERT_TRUE(waitFor([&] { return controller->state().mOpenAppStatus; }));
     const pid_t launched = log.startedPids().back();
     EXPECT_EQ(mainAppProcesses(tree.mainAppPath()), QList<pid_t>{launched});
     endProcess(launched);
-    EXPECT_TRUE(waitFor([&] { return !controller->openAppStatus(); }));
+    EXPECT_TRUE(waitFor([&] { return !controller->state().mOpenAppStatus; }));
     setScanner(0, 0);
 }
 
@@ -61,19 +60,20 @@ TEST_F(LinkTest, StatusQueryFromAnotherProcess) {
     // A tool that asks and ends: the agent takes the main application as running for as long as
     // the tool runs, then as ended.
     ASSERT_EQ(perchctlSend({"org.perch.PerchAgent", "evCT", "CkSt"}).exitCode, 0);
-    EXPECT_TRUE(waitFor([&] { return !controller->openAppStatus(); }));
+    EXPECT_TRUE(waitFor([&] { return !controller->state().mOpenAppStatus; }));
     EXPECT_TRUE(mainAppProcesses(tree.mainAppPath()).isEmpty());
 
     // While the main application runs, the tool's end is not the main application's end.
     const pid_t mainApp = startMainApp();
     ASSERT_GT(mainApp, 0);
-    ASSERT_TRUE(controller->openAppStatus());
+    ASSERT_TRUE(controller->state().mOpenAppStatus);
     ASSERT_EQ(perchctlSend({"org.perch.PerchAgent", "evCT", "CkSt"}).exitCode, 0);
-    QTest::qWait(500);
-    EXPECT_TRUE(controller->openAppStatus());
-    EXPECT_EQ(mainAppProcesses(tree.mainAppPath()), QList<pid_t>{mainApp});
+    // Once the tool's end is taken, only the main application's process is counted.
+    EXPECT_TRUE(
+        waitFor([&] { return mainAppProcesses(tree.mainAppPath()) == QList<pid_t>{mainApp}; }));
+    EXPECT_TRUE(controller->state().mOpenAppStatus);
     endMainApps();
-    EXPECT_FALSE(controller->openAppStatus());
+    EXPECT_FALSE(controller->state().mOpenAppStatus);
 }
 
 TEST_F(LinkTest, LaunchRequestsWhileTheMainApplicationStartsStartNoSecondCopy) {
@@ -87,7 +87,7 @@ TEST_F(LinkTest, LaunchRequestsWhileTheMainApplicationStartsStartNoSecondCopy) {
 
     // LaunchApp, a job, and a connect event that asks for a launch, while the launch is pending.
     EXPECT_TRUE(controller->launchMainApp());
-    Access::setScanModeNum(*controller, 7);
+    state->mScanModeNum = 7;
     EXPECT_TRUE(controller->launchMainApp());
     AppleEvent connect(ae::kClassPerch, ae::kConnect);
     connect.setParamDescriptor(ae::kAppStatus, AEDesc::withInt32(1));
@@ -99,7 +99,7 @@ TEST_F(LinkTest, LaunchRequestsWhileTheMainApplicationStartsStartNoSecondCopy) {
     ASSERT_TRUE(waitFor([] { return callMainAppControl(QStringLiteral("QueryStatus"), {}) == 0; }));
     EXPECT_EQ(waitForNthLine(QStringLiteral("launch type="), 0),
               QStringLiteral("launch type=1 data=7"));
-    ASSERT_TRUE(waitFor([&] { return controller->openAppStatus(); }));
+    ASSERT_TRUE(waitFor([&] { return controller->state().mOpenAppStatus; }));
     EXPECT_EQ(log.startedPids().size(), 1u);
     endMainApps();
 }

@@ -1,7 +1,7 @@
 #include "MainAppRecorder.h"
 
-#include "AppleEventManager.h"
 #include "EventProgram.h"
+#include "platform/appleevents/AppleEventManager.h"
 
 #include <vector>
 

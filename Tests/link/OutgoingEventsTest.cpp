@@ -2,7 +2,7 @@
 #include "LinkFixture.h"
 #include "MainAppRecorder.h"
 
-#include "PerchApp_Utility.h"
+#include "agent/PerchApp_Utility.h"
 
 #include <functional>
 
@@ -80,7 +80,7 @@ TEST_F(LinkTest, ConnectionStatusGoesOutAsItsLow16Bits) {
     ASSERT_TRUE(recorder.ownsName());
     auto controller = startController();
     controller->terminateTimer(); // only the calls below act
-    Access::setOpenAppStatus(*controller, true);
+    state->mOpenAppStatus = true;
     struct Case {
         std::int32_t connection;
         std::int16_t onTheWire;
@@ -89,7 +89,7 @@ TEST_F(LinkTest, ConnectionStatusGoesOutAsItsLow16Bits) {
                           {32768, -32768}, {-70000, -4464}, {65535, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.connection);
-        Access::setConnectErr(*controller, 1234);
+        state->mConnectErr = 1234;
         const auto before = recorder.callsAfterBarrier().size();
         controller->checkScannerAction(c.connection, 7);
         const std::vector<Call> calls = recorder.callsAfterBarrier();
@@ -97,7 +97,7 @@ TEST_F(LinkTest, ConnectionStatusGoesOutAsItsLow16Bits) {
         ASSERT_FALSE(calls.back().parameters.empty());
         EXPECT_EQ(calls.back().parameters.front(),
                   (Parameter{ae::kParam, ae::kTypeSInt16, hostBytes(c.onTheWire)}));
-        EXPECT_EQ(controller->connectErr(), c.connection);
+        EXPECT_EQ(controller->state().mConnectErr, c.connection);
     }
 }
 
@@ -115,7 +115,7 @@ TEST_F(LinkTest, NoEventAtAllWhenTheMainApplicationWasMissingAtStart) {
     MainAppRecorder recorder;
     ASSERT_TRUE(recorder.ownsName());
     controller->terminateTimer();
-    Access::setOpenAppStatus(*controller, true);
+    state->mOpenAppStatus = true;
     controller->transConnectInfo(0, 1, 1);
     controller->transAppDataCheck(true);
     controller->transVersionPanelInfo();
@@ -124,7 +124,7 @@ TEST_F(LinkTest, NoEventAtAllWhenTheMainApplicationWasMissingAtStart) {
     controller->transCloseAppInfo();
     controller->checkScannerAction(4, 1);
     ASSERT_EQ(perchctlSend({"org.perch.PerchAgent", "thZB", "Cnct", "PmSt:long:2"}).exitCode, 0);
-    EXPECT_EQ(controller->buttonStatus(), 2u);
+    EXPECT_EQ(controller->state().mButtonStatus, 2u);
     EXPECT_TRUE(recorder.callsAfterBarrier().empty());
 }
 

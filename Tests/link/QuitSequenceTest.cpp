@@ -2,8 +2,8 @@
 #include "LinkFixture.h"
 #include "MainAppRecorder.h"
 
-#include "PerchApp_Utility.h"
-#include "Workspace.h"
+#include "agent/PerchApp_Utility.h"
+#include "platform/workspace/Workspace.h"
 
 namespace perch::test {
 namespace {
@@ -36,8 +36,8 @@ TEST_F(LinkTest, QuitSequence) {
         perch::Application application;
         auto controller = startController();
         application.setDelegate(controller.get());
-        Access::setOpenAppStatus(*controller, true);
-        Access::setShowIcnLogInPC(*controller, c.showIcon);
+        state->mOpenAppStatus = true;
+        state->mShowIcnLogInPC = c.showIcon;
         controller->loginEntry(PerchApp_Utility::ownBundlePath(), !c.listed);
 
         if (c.mainAppEnds) {

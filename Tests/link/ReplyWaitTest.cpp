@@ -2,7 +2,7 @@
 // application answers or goes.
 #include "LinkFixture.h"
 
-#include "AppleEventManager.h"
+#include "platform/appleevents/AppleEventManager.h"
 
 #include <QElapsedTimer>
 
@@ -38,6 +38,9 @@ TEST_F(LinkTest, LateReplyIsWaitedFor) {
 TEST_F(LinkTest, MainApplicationThatNeverAnswersHoldsTheAgentNoLongerThanTheBound) {
     const ScopedEnvironment never("PERCH_SCAN_DATA_DELAY_MS", "-1");
     auto controller = startController();
+    // A bound shorter than the shipped one, which the event manager's own tests hold to.
+    constexpr auto kBound = 600ms;
+    controller->setLinkTimings(LinkTimings{kBound});
     ASSERT_GT(startMainApp(), 0);
     // Once it holds its first 'Data', the main application answers nothing at all.
     const std::function<void()> waitedEvents[] = {
@@ -47,8 +50,8 @@ TEST_F(LinkTest, MainApplicationThatNeverAnswersHoldsTheAgentNoLongerThanTheBoun
     for (const auto& send : waitedEvents) {
         const auto waited = timed(send);
         // It did wait, rather than give up at once; and not for long.
-        EXPECT_GT(waited, kLongestReplyWait / 2);
-        EXPECT_LT(waited, kLongestReplyWait + kSlack);
+        EXPECT_GT(waited, kBound / 2);
+        EXPECT_LT(waited, kBound + kSlack);
         // Then the agent goes on, and answers the next event.
         const ProcessRun run = perchctlSend({"org.perch.PerchAgent", "evCT", "CkSt"});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();

@@ -2,8 +2,9 @@
 // the query does to the agent.
 #include "LinkFixture.h"
 
-#include "PerchApp_AboutWindow.h"
-#include "PropertyList.h"
+#include "agent/PerchApp_Utility.h"
+#include "panel/VersionPanel.h"
+#include "platform/core/PropertyList.h"
 
 namespace perch::test {
 namespace {
@@ -38,17 +39,17 @@ TEST_F(LinkTest, LaunchTypeAndDataAsTheMainApplicationReadsThem) {
         SCOPED_TRACE(c.name);
         setScanner(0, 0);
         auto controller = startController();
-        Access::setScanModeNum(*controller, c.job);
+        state->mScanModeNum = c.job;
         setScanner(c.connection, c.button);
         if (c.button == 0) {
-            ASSERT_TRUE(waitFor([&] { return controller->connectErr() == c.connection; }));
+            ASSERT_TRUE(waitFor([&] { return controller->state().mConnectErr == c.connection; }));
             ASSERT_TRUE(controller->launchMainApp());
         }
         EXPECT_EQ(waitForNthLine(QStringLiteral("launch type="), answered++), c.answer);
-        EXPECT_TRUE(controller->openAppStatus());
+        EXPECT_TRUE(controller->state().mOpenAppStatus);
         // Neither the press nor the job is forgotten by the answer.
-        EXPECT_EQ(controller->scanModeNum(), c.job);
-        EXPECT_EQ(controller->buttonStatus(), c.button);
+        EXPECT_EQ(controller->state().mScanModeNum, c.job);
+        EXPECT_EQ(controller->state().mButtonStatus, c.button);
         controller.reset();
         endMainApps();
     }
@@ -59,8 +60,8 @@ TEST_F(LinkTest, LaunchTypeAndDataAsTheMainApplicationReadsThem) {
 TEST_F(LinkTest, StatusReplyIsAnXmlPropertyListUnderRtrn) {
     setScanner(0, 6);
     auto controller = startController();
-    Access::setButtonStatus(*controller, 0x80000001u);
-    Access::setOpenAppStatus(*controller, true); // no launch from the press
+    state->mButtonStatus = 0x80000001u;
+    state->mOpenAppStatus = true; // no launch from the press
     const ProcessRun run = perchctlSend({"org.perch.PerchAgent", "evCT", "CkSt"});
     ASSERT_TRUE(run.finished);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -78,8 +79,10 @@ TEST_F(LinkTest, StatusReplyIsAnXmlPropertyListUnderRtrn) {
 
 TEST_F(LinkTest, StatusQueryMarksTheMainApplicationRunningHidesThePanelAndPolls) {
     auto controller = startController();
-    PerchApp_AboutWindow panel;
-    controller->mVersionPanel = &panel;
+    auto given = std::make_unique<perch::panel::VersionPanel>(perch::panel::VersionPanel::Source{
+        &PerchApp_Utility::mainAppString, &PerchApp_Utility::stringFromInfoDict});
+    PerchApp_AboutWindow& panel = given->window();
+    controller->setVersionPanel(std::move(given));
     struct Case {
         const char* name;
         bool pollingBefore;
@@ -92,52 +95,51 @@ TEST_F(LinkTest, StatusQueryMarksTheMainApplicationRunningHidesThePanelAndPolls)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Access::setOpenAppStatus(*controller, false);
-        Access::setScanModeNum(*controller, 3);
+        state->mOpenAppStatus = false;
+        state->mScanModeNum = 3;
         if (!c.pollingBefore)
             controller->terminateTimer();
-        const QTimer* timerBefore = Access::timer(*controller);
+        const QTimer* timerBefore = pollingTimer(*controller);
         panel.show();
         ASSERT_TRUE(panel.isVisible());
 
         StayingQuery mainApp(c.waitForReply);
         ASSERT_FALSE(mainApp.waitForAnswer().isEmpty());
-        ASSERT_TRUE(waitFor([&] { return controller->openAppStatus(); }));
+        ASSERT_TRUE(waitFor([&] { return controller->state().mOpenAppStatus; }));
 
         EXPECT_FALSE(panel.isVisible());
         EXPECT_TRUE(controller->isPolling());
         if (c.pollingBefore) {
-            EXPECT_EQ(Access::timer(*controller), timerBefore);
+            ASSERT_NE(timerBefore, nullptr);
+            EXPECT_EQ(pollingTimer(*controller), timerBefore);
         }
-        EXPECT_EQ(controller->scanModeNum(), 3);
+        EXPECT_EQ(controller->state().mScanModeNum, 3);
         // The sender is the main application for the agent: its end is the main application's.
         mainApp.end();
-        EXPECT_TRUE(waitFor([&] { return !controller->openAppStatus(); }));
+        EXPECT_TRUE(waitFor([&] { return !controller->state().mOpenAppStatus; }));
     }
-    controller->mVersionPanel = nullptr;
 }
 
 TEST_F(LinkTest, StatusQueryWithoutVersionPanel) {
-    auto controller = startController();
-    ASSERT_EQ(controller->mVersionPanel, nullptr);
+    auto controller = startController(); // the interface loader gives no panel here
     StayingQuery mainApp;
     EXPECT_EQ(mainApp.waitForAnswer(), "0 0");
-    EXPECT_TRUE(controller->openAppStatus());
+    EXPECT_TRUE(controller->state().mOpenAppStatus);
 }
 
 // The agent neither started this main application nor found it at its start: the query makes
 // the workspace watch it, so its end is seen.
 TEST_F(LinkTest, EndOfAMainApplicationKnownOnlyByItsQueryIsSeen) {
     auto controller = startController();
-    ASSERT_FALSE(controller->openAppStatus());
+    ASSERT_FALSE(controller->state().mOpenAppStatus);
     const pid_t mainApp = startMainApp();
     ASSERT_GT(mainApp, 0);
     EXPECT_EQ(log.lines().value(1), "launch type=0 data=0");
-    ASSERT_TRUE(controller->openAppStatus());
-    Access::setButtonStatus(*controller, 4);
+    ASSERT_TRUE(controller->state().mOpenAppStatus);
+    state->mButtonStatus = 4;
     ASSERT_TRUE(endProcess(mainApp));
-    EXPECT_TRUE(waitFor([&] { return !controller->openAppStatus(); }));
-    EXPECT_EQ(controller->buttonStatus(), 0u);
+    EXPECT_TRUE(waitFor([&] { return !controller->state().mOpenAppStatus; }));
+    EXPECT_EQ(controller->state().mButtonStatus, 0u);
 }
 
 } // namespace

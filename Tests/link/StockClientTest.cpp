@@ -2,7 +2,7 @@
 // reference main application as docs/link-protocol.md shows.
 #include "LinkFixture.h"
 
-#include "PropertyList.h"
+#include "platform/core/PropertyList.h"
 
 #include <QRegularExpression>
 
@@ -45,7 +45,7 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
     setScanner(0, 3);
     auto controller = startController();
     controller->terminateTimer();
-    Access::setButtonStatus(*controller, 3);
+    state->mButtonStatus = 3;
     // As in the documented session, the main application runs: a client's own end is not the
     // main application's.
     ASSERT_GT(startMainApp(), 0);
@@ -58,7 +58,7 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
                   Value(Dictionary{{"BEXCom_LaunchType", Value::integer(2)},
                                    {"BEXCom_DataForScan", Value::integer(3)}}))
             << run.out.toStdString();
-        EXPECT_TRUE(controller->openAppStatus());
+        EXPECT_TRUE(controller->state().mOpenAppStatus);
     }
     controller->terminateTimer();
     {
@@ -69,7 +69,7 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
             runToEnd("gdbus", kAgentCall + QStringList{"0x65764354", "0x54696d72", parameters});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out.trimmed(), "(@a(uuay) [],)");
-        EXPECT_FALSE(controller->watchingFlag());
+        EXPECT_FALSE(controller->state().mIsValidWatchingDeviceBtn);
     }
     {
         SCOPED_TRACE("connect event with gdbus, 'PmSt' 1 and 'PmLa' 0");
@@ -80,7 +80,7 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
         const ProcessRun run =
             runToEnd("gdbus", kAgentCall + QStringList{"0x74685a42", "0x436e6374", parameters});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-        EXPECT_EQ(controller->buttonStatus(), 1u);
+        EXPECT_EQ(controller->state().mButtonStatus, 1u);
     }
     {
         SCOPED_TRACE("watch switch on with busctl, no reply expected");
@@ -103,7 +103,7 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
             arguments << QString::number(static_cast<unsigned char>(byte));
         const ProcessRun run = runToEnd("busctl", arguments);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-        EXPECT_TRUE(waitFor([&] { return controller->watchingFlag(); }));
+        EXPECT_TRUE(waitFor([&] { return controller->state().mIsValidWatchingDeviceBtn; }));
     }
     {
         SCOPED_TRACE("an event the agent does not take, with gdbus");
@@ -125,8 +125,8 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
                                      "Send takes (uua(uuay)), not (uu)"))
             << run.err.toStdString();
     }
-    EXPECT_EQ(controller->buttonStatus(), 1u);
-    EXPECT_TRUE(controller->watchingFlag());
+    EXPECT_EQ(controller->state().mButtonStatus, 1u);
+    EXPECT_TRUE(controller->state().mIsValidWatchingDeviceBtn);
 }
 
 TEST_F(LinkTest, MainApplicationControlFromGdbus) {
@@ -140,7 +140,7 @@ TEST_F(LinkTest, MainApplicationControlFromGdbus) {
                                                          "4", "0"});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out.trimmed(), "(0,)");
-        EXPECT_TRUE(waitFor([&] { return controller->buttonStatus() == 4u; }));
+        EXPECT_TRUE(waitFor([&] { return controller->state().mButtonStatus == 4u; }));
     }
     {
         SCOPED_TRACE("SendWatchSwitch");
@@ -149,7 +149,7 @@ TEST_F(LinkTest, MainApplicationControlFromGdbus) {
                                   QStringList{"org.perch.PerchScan.Control1.SendWatchSwitch", "1"});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out.trimmed(), "(0,)");
-        EXPECT_TRUE(waitFor([&] { return controller->watchingFlag(); }));
+        EXPECT_TRUE(waitFor([&] { return controller->state().mIsValidWatchingDeviceBtn; }));
     }
     {
         SCOPED_TRACE("SetDataReplyDelay");

@@ -2,7 +2,7 @@
 #include "LoginFixture.h"
 
 #include "AgentProcess.h"
-#include "LoginItemsAE.h"
+#include "platform/autostart/LoginItemsAE.h"
 
 #include <QProcess>
 

@@ -1,6 +1,6 @@
 #include "LoginFixture.h"
 
-#include "ExecLine.h"
+#include "platform/autostart/ExecLine.h"
 
 #include <filesystem>
 

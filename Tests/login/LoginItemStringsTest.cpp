@@ -1,4 +1,4 @@
-#include "LoginItemStrings.h"
+#include "login/LoginItemStrings.h"
 
 #include <gtest/gtest.h>
 

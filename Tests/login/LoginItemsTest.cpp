@@ -1,7 +1,8 @@
 #include "LoginFixture.h"
 
-#include "Bundle.h"
-#include "FileURL.h"
+#include "agent/PerchApp_Utility.h"
+#include "login/LoginItems.h"
+#include "platform/autostart/FileURL.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -51,25 +52,25 @@ private:
 };
 
 TEST_F(LoginTest, EmptyList) {
-    auto controller = std::make_unique<PerchAppCntlr>();
-    EXPECT_FALSE(controller->checkLoginItem());
-    EXPECT_FALSE(controller->deleteJunkLoginItem());
-    controller->loginEntry(agentPath, false);
+    const perch::login::LoginItems items(&PerchApp_Utility::ownBundlePath);
+    EXPECT_FALSE(items.checkLoginItem());
+    EXPECT_FALSE(items.deleteJunkLoginItem());
+    items.loginEntry(agentPath, false);
     EXPECT_FALSE(fs::exists(folder()));
 
-    controller->loginEntry(agentPath, true);
+    items.loginEntry(agentPath, true);
     EXPECT_EQ(fileNames().size(), 1u);
     EXPECT_EQ(itemURLs(), URLs{reference()});
-    EXPECT_TRUE(controller->checkLoginItem());
+    EXPECT_TRUE(items.checkLoginItem());
 }
 
 TEST_F(LoginTest, OwnEntryStaysAndIsNotAddedTwice) {
     writeEntry("1-own.desktop", quoted(programIn(agent(), "PerchAgent")));
     writeEntry("2-other.desktop", "/usr/bin/true");
-    auto controller = std::make_unique<PerchAppCntlr>();
-    EXPECT_TRUE(controller->checkLoginItem());
-    EXPECT_FALSE(controller->deleteJunkLoginItem());
-    controller->loginEntry(agentPath, true);
+    const perch::login::LoginItems items(&PerchApp_Utility::ownBundlePath);
+    EXPECT_TRUE(items.checkLoginItem());
+    EXPECT_FALSE(items.deleteJunkLoginItem());
+    items.loginEntry(agentPath, true);
     EXPECT_EQ(fileNames(), (Names{"1-own.desktop", "2-other.desktop"}));
 }
 
@@ -81,13 +82,13 @@ TEST_F(LoginTest, MissingTrailingSlashIsNeitherMatchNorJunk) {
     ASSERT_EQ(itemURLs(), URLs{slashless});
     ASSERT_EQ(slashless + "/", reference());
 
-    auto controller = std::make_unique<PerchAppCntlr>();
-    EXPECT_FALSE(controller->checkLoginItem());
-    EXPECT_FALSE(controller->deleteJunkLoginItem());
-    controller->loginEntry(agentPath, false);
+    const perch::login::LoginItems items(&PerchApp_Utility::ownBundlePath);
+    EXPECT_FALSE(items.checkLoginItem());
+    EXPECT_FALSE(items.deleteJunkLoginItem());
+    items.loginEntry(agentPath, false);
     EXPECT_EQ(fileNames(), Names{"1-folder.desktop"});
 
-    controller->loginEntry(agentPath, true);
+    items.loginEntry(agentPath, true);
     EXPECT_EQ(itemURLs(), (URLs{slashless, reference()}));
 }
 
@@ -130,9 +131,9 @@ TEST_F(LoginTest, StartUpLoopRemovesExactlyTheJunk) {
     }
     std::sort(kept.begin(), kept.end());
 
-    auto controller = std::make_unique<PerchAppCntlr>();
+    const perch::login::LoginItems items(&PerchApp_Utility::ownBundlePath);
     int removals = 0;
-    while (controller->deleteJunkLoginItem() && removals <= junk)
+    while (items.deleteJunkLoginItem() && removals <= junk)
         ++removals;
     EXPECT_EQ(removals, junk);
     EXPECT_EQ(fileNames(), kept);
@@ -142,12 +143,12 @@ TEST_F(LoginTest, OneRemovalPerCall) {
     writeEntry("1-unrelated.desktop", "/usr/bin/true");
     writeEntry("2-copy.desktop", quoted(programIn("/opt/PerchAgent.app", "PerchAgent")));
     writeEntry("3-sibling.desktop", quoted(programIn(agentFolder() + "/Helper.app", "Helper")));
-    auto controller = std::make_unique<PerchAppCntlr>();
-    EXPECT_TRUE(controller->deleteJunkLoginItem());
+    const perch::login::LoginItems items(&PerchApp_Utility::ownBundlePath);
+    EXPECT_TRUE(items.deleteJunkLoginItem());
     EXPECT_EQ(fileNames(), (Names{"1-unrelated.desktop", "3-sibling.desktop"}));
-    EXPECT_TRUE(controller->deleteJunkLoginItem());
+    EXPECT_TRUE(items.deleteJunkLoginItem());
     EXPECT_EQ(fileNames(), Names{"1-unrelated.desktop"});
-    EXPECT_FALSE(controller->deleteJunkLoginItem());
+    EXPECT_FALSE(items.deleteJunkLoginItem());
     EXPECT_EQ(fileNames(), Names{"1-unrelated.desktop"});
 }
 
@@ -173,15 +174,15 @@ TEST_F(LoginTest, FailedRemovalsArePassedOver) {
     if (!stuckJunk.isSet() || !stuckOwn.isSet())
         GTEST_SKIP() << "files cannot be made immutable here (needs CAP_LINUX_IMMUTABLE)";
 
-    auto controller = std::make_unique<PerchAppCntlr>();
+    const perch::login::LoginItems items(&PerchApp_Utility::ownBundlePath);
     // The first junk entry cannot go; the second goes in the same call.
-    EXPECT_TRUE(controller->deleteJunkLoginItem());
-    EXPECT_FALSE(controller->deleteJunkLoginItem());
+    EXPECT_TRUE(items.deleteJunkLoginItem());
+    EXPECT_FALSE(items.deleteJunkLoginItem());
     EXPECT_EQ(fileNames(),
               (Names{"1-copy.desktop", "3-own.desktop", "4-own.desktop", "5-unrelated.desktop"}));
 
     // A failed removal does not count: the next own entry is addressed at its own position.
-    controller->loginEntry(agentPath, false);
+    items.loginEntry(agentPath, false);
     EXPECT_EQ(fileNames(), (Names{"1-copy.desktop", "3-own.desktop", "5-unrelated.desktop"}));
 }
 
@@ -195,11 +196,11 @@ TEST_F(LoginTest, RemovalTakesEveryOwnEntryAndNothingElse) {
     ASSERT_EQ(itemURLs()[2], reference());
     ASSERT_EQ(itemURLs()[3], reference());
 
-    auto controller = std::make_unique<PerchAppCntlr>();
-    controller->loginEntry(agentPath, false);
+    const perch::login::LoginItems items(&PerchApp_Utility::ownBundlePath);
+    items.loginEntry(agentPath, false);
     EXPECT_EQ(fileNames(), (Names{"1-no-url.desktop", "2-copy.desktop", "5-unrelated.desktop",
                                   "6-own-without-slash.desktop"}));
-    EXPECT_FALSE(controller->checkLoginItem());
+    EXPECT_FALSE(items.checkLoginItem());
 }
 
 // The add puts in what the first argument names, but only while the agent's own entry is missing.
@@ -226,14 +227,14 @@ TEST_F(LoginTest, AddNamesTheApplicationAndTestsTheAgentsOwnEntry) {
          std::nullopt},
         {"an empty name", false, QString(), std::nullopt},
     };
-    auto controller = std::make_unique<PerchAppCntlr>();
+    const perch::login::LoginItems items(&PerchApp_Utility::ownBundlePath);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(folder());
         if (c.agentListed)
             writeEntry("own.desktop", quoted(programIn(agent(), "PerchAgent")));
         const URLs before = itemURLs();
-        controller->loginEntry(c.application, true);
+        items.loginEntry(c.application, true);
         URLs expected = before;
         if (c.added)
             expected.push_back(c.added);
@@ -261,20 +262,19 @@ TEST_F(LoginTest, NoReferenceOrNoListChangesNothing) {
             writeEntry("1-copy.desktop", quoted(programIn("/opt/PerchAgent.app", "PerchAgent")));
             writeEntry("2-own.desktop", quoted(programIn(agent(), "PerchAgent")));
         }
-        if (c.withoutMainBundle)
-            perch::Bundle::setMainBundlePathForTesting(tree.root().toStdString() + "/Missing.app");
+        const QString own = c.withoutMainBundle ? tree.root() + QStringLiteral("/Missing.app")
+                                                : PerchApp_Utility::ownBundlePath();
         const auto before = fs::is_directory(folder()) ? fileNames() : Names{};
 
-        auto controller = std::make_unique<PerchAppCntlr>();
-        EXPECT_FALSE(controller->checkLoginItem());
-        EXPECT_FALSE(controller->deleteJunkLoginItem());
-        controller->loginEntry(PerchApp_Utility::ownBundlePath(), false);
-        controller->loginEntry(PerchApp_Utility::ownBundlePath(), true);
+        const perch::login::LoginItems items([own] { return own; });
+        EXPECT_FALSE(items.checkLoginItem());
+        EXPECT_FALSE(items.deleteJunkLoginItem());
+        items.loginEntry(own, false);
+        items.loginEntry(own, true);
         if (c.folderIsFile)
             EXPECT_TRUE(fs::is_regular_file(folder()));
         else
             EXPECT_EQ(fileNames(), before);
-        tree.makeMain(agentPath);
     }
 }
 

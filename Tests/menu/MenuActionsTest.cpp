@@ -1,12 +1,14 @@
 // What choosing a menu item does, with the reference main application running or not.
 #include "MenuTestSupport.h"
 
-#include "JobMenuItems.h"
+#include "menu/JobMenuItems.h"
+#include "platform/ui/LocalizedText.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QPointer>
+#include <QSet>
 
 #include <limits>
 
@@ -18,12 +20,12 @@ TEST_F(MenuTest, JobChosenWhileTheMainApplicationIsNotRunningLaunchesItForTheJob
     writePreferences(recordWithJobs({jobEntry(4, "Scan to PDF"), jobEntry(0, "Job zero")}));
     openMenu();
     itemWithTag(1004)->trigger();
-    EXPECT_EQ(controller->scanModeNum(), 4);
+    EXPECT_EQ(controller->state().mScanModeNum, 4);
     ASSERT_TRUE(log.waitForLine(QStringLiteral("launch type=1 data=4")));
-    ASSERT_TRUE(waitFor([&] { return controller->openAppStatus(); }));
+    ASSERT_TRUE(waitFor([&] { return controller->state().mOpenAppStatus; }));
     log.endAll();
-    ASSERT_TRUE(waitFor([&] { return !controller->openAppStatus(); }, 10000));
-    EXPECT_EQ(controller->scanModeNum(), 0); // forgotten when the main application quits
+    ASSERT_TRUE(waitFor([&] { return !controller->state().mOpenAppStatus; }, 10000));
+    EXPECT_EQ(controller->state().mScanModeNum, 0); // forgotten when the main application quits
 
     // Job 0 means no job.
     openMenu();
@@ -37,7 +39,7 @@ TEST_F(MenuTest, ChoicesWhileTheMainApplicationRunsAreSentToIt) {
     openMenu();
     itemWithTag(perch::menu::kLaunchAppTag)->trigger();
     ASSERT_TRUE(log.waitForLine(QStringLiteral("launch type=0 data=0")));
-    ASSERT_TRUE(waitFor([&] { return controller->openAppStatus(); }));
+    ASSERT_TRUE(waitFor([&] { return controller->state().mOpenAppStatus; }));
     const auto startsBefore = log.startedPids().size();
 
     openMenu();
@@ -57,7 +59,7 @@ TEST_F(MenuTest, ChoicesWhileTheMainApplicationRunsAreSentToIt) {
         EXPECT_TRUE(log.waitForLine(QString::fromLatin1(c.line)));
     }
     EXPECT_EQ(log.startedPids().size(), startsBefore); // nothing launched
-    EXPECT_EQ(controller->scanModeNum(), 0);
+    EXPECT_EQ(controller->state().mScanModeNum, 0);
 }
 
 TEST_F(MenuTest, WithoutTheMainApplicationEveryItemButCloseAppShowsTheAlert) {
@@ -72,7 +74,7 @@ TEST_F(MenuTest, WithoutTheMainApplicationEveryItemButCloseAppShowsTheAlert) {
         AlertCloser closer;
         itemWithTag(tag)->trigger();
         EXPECT_EQ(closer.count(), 1);
-        EXPECT_EQ(controller->scanModeNum(), 0);
+        EXPECT_EQ(controller->state().mScanModeNum, 0);
     }
     EXPECT_TRUE(log.startedPids().empty());
     AlertCloser closer;
@@ -87,7 +89,7 @@ TEST_F(MenuTest, JobsNumberedLikeTheFixedItemsStayJobs) {
     writePreferences(recordWithJobs(
         {jobEntry(-899, "Minus 899"), jobEntry(-898, "Minus 898"), jobEntry(-897, "Minus 897")}));
     using perch::menu::ItemRole;
-    Access::setConnectErr(*controller, -1);
+    state->mConnectErr = -1;
     openMenu();
     for (const std::int32_t number : {-899, -898, -897}) {
         SCOPED_TRACE(number);
@@ -97,11 +99,39 @@ TEST_F(MenuTest, JobsNumberedLikeTheFixedItemsStayJobs) {
     }
     EXPECT_TRUE(itemWithRole({ItemRole::VersionInfo})->isEnabled());
 
-    Access::setConnectErr(*controller, 0);
+    state->mConnectErr = 0;
     openMenu();
     itemWithRole(ItemRole::job(-899))->trigger();
     EXPECT_FALSE(app.isTerminating());
-    EXPECT_EQ(controller->scanModeNum(), -899);
+    EXPECT_EQ(controller->state().mScanModeNum, -899);
+    EXPECT_TRUE(log.waitForLine(QStringLiteral("launch type=1 data=-899")));
+}
+
+TEST_F(MenuTest, TrayEntriesAreKeyedByWhatTheItemsStandFor) {
+    // A job numbered like a fixed item, and two entries of one job number.
+    writePreferences(recordWithJobs({jobEntry(-899, "Minus 899"), jobEntry(7, "Seven"),
+                                     jobEntry(7, "Seven again"), jobEntry(-1, "")}));
+    openMenu();
+    const auto keysByLabel = [&] {
+        QStringList keys;
+        for (const perch::tray::MenuEntry& entry : trayEntries())
+            keys << (entry.separator ? entry.key : entry.label + QStringLiteral(": ") + entry.key);
+        return keys;
+    };
+    const QStringList keys = keysByLabel();
+    const QStringList jobs = keys.mid(5);
+    EXPECT_EQ(jobs, (QStringList{"Minus 899: job -899", "separator after job -899", "Seven: job 7",
+                                 "Seven again: job 7#2",
+                                 perch::localizedText(QStringLiteral("JobList_Def00")) +
+                                     QStringLiteral(": first-scan")}));
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+    openMenu();
+    EXPECT_EQ(keysByLabel(), keys); // the same keys after a rebuild
+
+    // Chosen from a tray, the job numbered like CloseApp starts the main application for it.
+    trayEntries().at(5).choose();
+    EXPECT_FALSE(app.isTerminating());
+    EXPECT_EQ(controller->state().mScanModeNum, -899);
     EXPECT_TRUE(log.waitForLine(QStringLiteral("launch type=1 data=-899")));
 }
 
@@ -126,7 +156,7 @@ TEST_F(LoneAgentMenuTest, ChoicesWhileTheAlertIsUpAreDropped) {
     itemWithTag(1002)->trigger();
     EXPECT_EQ(closer.count(), 1); // no second alert inside the first
     EXPECT_FALSE(app.isTerminating());
-    EXPECT_EQ(controller->scanModeNum(), 0);
+    EXPECT_EQ(controller->state().mScanModeNum, 0);
 }
 
 TEST_F(LoneAgentMenuTest, AnOpeningUnderTheAlertLeavesTheMenuAsItStands) {

@@ -4,10 +4,12 @@
 
 #include "ResidentMemory.h"
 
-#include "JobMenuItems.h"
-#include "LocalizedText.h"
 #include "ScopedEnvironment.h"
-#include "StatusMenu.h"
+#include "menu/JobMenuItems.h"
+#include "platform/tray/MenuEntryImages.h"
+#include "platform/tray/TrayMenuWidget.h"
+#include "platform/ui/LocalizedText.h"
+#include "platform/ui/StatusMenu.h"
 
 #include <QAction>
 #include <QDir>
@@ -36,10 +38,18 @@ QStringList defaultItems(const char* slot3Key) {
                                       item("JobList_Def02", 1002), item(slot3Key, 1003)};
 }
 
-TEST_F(MenuTest, FixedItemsOnlyUntilFirstOpened) {
-    EXPECT_EQ(menuItems(statusMenu()), fixedItems());
+// Trays read the menu before they open it: it holds the job items from start-up on, and what
+// trays are given is what the menu holds.
+TEST_F(MenuTest, JobItemsFromStartUpAndGivenToTrays) {
+    EXPECT_EQ(menuItems(statusMenu()), defaultItems("JobList_Def03_02"));
     for (const char* key : {"CloseApp", "VersionInfo", "LaunchApp", "JobList_Def00"})
         EXPECT_NE(text(key), QString::fromLatin1(key)) << "missing from the string table: " << key;
+    EXPECT_EQ(trayItems(), menuItems(statusMenu()));
+
+    writePreferences(recordWithJobs({jobEntry(4, "Scan to PDF")}));
+    controller = startController();
+    EXPECT_EQ(menuItems(statusMenu()), (fixedItems() + QStringList{"Scan to PDF=1004"}));
+    EXPECT_EQ(trayItems(), menuItems(statusMenu()));
 }
 
 TEST_F(MenuTest, DefaultItemsWithoutSettings) {
@@ -85,8 +95,9 @@ TEST_F(MenuTest, JobItemsFromSettings) {
 
 TEST_F(MenuTest, AMainApplicationThatNeverAnswersDataLeavesTheJobItemsAsTheyStand) {
     const ScopedEnvironment never("PERCH_SCAN_DATA_DELAY_MS", QStringLiteral("-1"));
+    controller->setLinkTimings(LinkTimings{std::chrono::milliseconds(300)});
     itemWithTag(perch::menu::kLaunchAppTag)->trigger();
-    ASSERT_TRUE(waitFor([&] { return controller->openAppStatus(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return controller->state().mOpenAppStatus; }, 15000));
     writePreferences(recordWithJobs({jobEntry(1, "A")}));
     EXPECT_EQ(openMenu(), (fixedItems() + QStringList{"A=1001"})); // after the bounded wait
     EXPECT_TRUE(log.waitForLine(QStringLiteral("event thZB/Data")));
@@ -97,7 +108,7 @@ TEST_F(MenuTest, WithoutAnAddressARunningMainApplicationLeavesTheFixedItemsOnly)
     lone.makeMain(lone.makeAgent(QStringLiteral("Elsewhere/PerchAgent.app")));
     controller = startController();
     ASSERT_FALSE(controller->targetAppAed());
-    Access::setOpenAppStatus(*controller, true);
+    state->mOpenAppStatus = true;
     writePreferences(recordWithJobs({jobEntry(1, "A")}));
     EXPECT_EQ(openMenu(), fixedItems());
 }
@@ -130,10 +141,10 @@ TEST_F(MenuTest, Enabling) {
         return enabled;
     };
     EXPECT_EQ(flags(), std::vector<bool>(8, true));
-    Access::setConnectErr(*controller, -1);
+    state->mConnectErr = -1;
     EXPECT_EQ(flags(), (std::vector<bool>{true, true, true, true, false, false, false, false}));
-    Access::setConnectErr(*controller, 0);
-    Access::setModalFlag(*controller, true);
+    state->mConnectErr = 0;
+    state->mModalFlag = true;
     // The read sets the modal flag again from the record, which has none: it stays.
     EXPECT_EQ(flags(), (std::vector<bool>{false, false, true, true, false, false, false, false}));
 }
@@ -246,36 +257,40 @@ TEST_F(MenuTest, LargePicturesAreKeptOnlyAsSmallCopies) {
                   QColor(Qt::red).rgba());
 }
 
-// Exposes what the menu draws for an item here, as opposed to what it exports.
-class DrawnMenu : public perch::StatusMenu {
+// Exposes what the menu Qt draws shows for an item.
+class DrawnMenu : public perch::tray::TrayMenuWidget {
 public:
-    QString drawnText(QAction* action) {
+    QStyleOptionMenuItem option(int index) {
         QStyleOptionMenuItem option;
-        initStyleOption(&option, action);
-        return option.text;
+        initStyleOption(&option, actions().at(index));
+        return option;
     }
 };
 
 TEST_F(MenuTest, TitlesShowAsWrittenOnBothRoads) {
     struct Case {
         const char* title;
-        const char* drawn;    // Qt's widget syntax: "&&" is an ampersand
-        const char* exported; // the action text, which Qt exports with its first '&' as '_'
+        const char* drawn; // Qt's widget syntax: "&&" is an ampersand
+        const char* wire;  // dbusmenu's syntax: "__" is an underscore
     };
     const Case cases[] = {
-        {"Scan & Mail", "Scan && Mail", "&Scan & Mail"},
+        {"Scan & Mail", "Scan && Mail", "Scan & Mail"},
         {"scan_to_pdf", "scan_to_pdf", "scan__to__pdf"},
-        {"A&B_C&", "A&&B_C&&", "&A&B__C&"},
+        {"_Fax & Print", "_Fax && Print", "__Fax & Print"},
+        {"A__B && C_&_D", "A__B &&&& C_&&_D", "A____B && C__&__D"},
         {"مسح ضوئي", "مسح ضوئي", "مسح ضوئي"},
     };
-    DrawnMenu menu;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        QAction* action = menu.addAction(QString());
-        perch::menu::setItemTitle(*action, QString::fromUtf8(c.title));
-        EXPECT_EQ(StatusMenu::itemTitle(action), QString::fromUtf8(c.title));
-        EXPECT_EQ(menu.drawnText(action), QString::fromUtf8(c.drawn));
-        EXPECT_EQ(action->text(), QString::fromUtf8(c.exported));
+        writePreferences(recordWithJobs({jobEntry(7, c.title)}));
+        openMenu();
+        const perch::tray::MenuEntries& entries = trayEntries();
+        ASSERT_EQ(entries.size(), 6u);
+        EXPECT_EQ(entries.back().label, QString::fromUtf8(c.title));
+        EXPECT_EQ(perch::tray::dbusMenuLabel(entries.back().label), QString::fromUtf8(c.wire));
+        DrawnMenu menu;
+        menu.setEntries(entries);
+        EXPECT_EQ(menu.option(5).text, QString::fromUtf8(c.drawn));
     }
 }
 

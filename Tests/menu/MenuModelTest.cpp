@@ -1,6 +1,6 @@
 // The menu's content as plain values: which items can be chosen, and which default items a
 // refresh without settings puts in.
-#include "MenuModel.h"
+#include "menu/MenuModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
 // A job item's wide picture: whole at every size it is asked for, at the screen's pixel ratio,
 // and drawn whole by the menu.
-#include "MenuPicture.h"
-#include "StatusMenu.h"
+#include "platform/ui/MenuPicture.h"
+#include "platform/tray/TrayMenuWidget.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QPixmap>
+#include <QStyleOptionMenuItem>
 
 #include <gtest/gtest.h>
 
@@ -49,11 +50,23 @@ TEST(MenuPictureTest, WholeAtEverySizeAsked) {
     EXPECT_EQ(icon.actualSize(QSize(16, 16)), QSize(37, 16));
 }
 
+// The menu Qt draws, with the test's view of its items' style options.
+class DrawnMenu : public perch::tray::TrayMenuWidget {
+public:
+    int iconColumn(QAction* item) const {
+        QStyleOptionMenuItem option;
+        initStyleOption(&option, item);
+        return option.maxIconWidth;
+    }
+};
+
 TEST(MenuPictureTest, TheMenuDrawsItWhole) {
-    perch::StatusMenu menu;
-    QAction* item = menu.addAction(QString());
-    perch::StatusMenu::setItemTitle(item, QStringLiteral("Scan"), QApplication::font("QMenu"));
-    perch::StatusMenu::setWidePicture(item, redAndBlue().icon());
+    DrawnMenu menu;
+    perch::tray::MenuEntry entry;
+    entry.label = QStringLiteral("Scan");
+    entry.picture = redAndBlue().icon();
+    menu.setEntries({entry});
+    QAction* item = menu.actions().constFirst();
     menu.adjustSize();
     const QImage drawn = menu.grab().toImage();
     // Count the columns of the row's middle line that show the red and the blue square.
@@ -68,6 +81,25 @@ TEST(MenuPictureTest, TheMenuDrawsItWhole) {
     const int ratio = drawn.width() / menu.width();
     EXPECT_EQ(red, 16 * ratio);
     EXPECT_EQ(blue, 16 * ratio);
+}
+
+// Every title starts past the widest picture, from the first time the menu shows: items with a
+// picture, without one, disabled or not.
+TEST(MenuPictureTest, NoTitleIsDrawnUnderAPicture) {
+    DrawnMenu menu;
+    perch::tray::MenuEntry fixed;
+    fixed.label = QStringLiteral("Quit");
+    perch::tray::MenuEntry job;
+    job.label = QStringLiteral("Scan to PDF");
+    job.picture = redAndBlue().icon();
+    perch::tray::MenuEntry off = job;
+    off.enabled = false;
+    menu.setEntries({fixed, job, off});
+    for (QAction* item : menu.actions())
+        EXPECT_GE(menu.iconColumn(item), 37) << item->text().toStdString();
+    // Published again with fewer pictures, the column follows what the menu holds.
+    menu.setEntries({fixed});
+    EXPECT_LT(menu.iconColumn(menu.actions().constFirst()), 37);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "MenuTestSupport.h"
 
-#include "JobMenuItems.h"
-#include "NamedImage.h"
-#include "StatusMenu.h"
+#include "menu/JobMenuItems.h"
+#include "menu/MenuEntries.h"
+#include "platform/tray/TrayItem.h"
+#include "platform/ui/NamedImage.h"
+#include "platform/ui/StatusMenu.h"
 
 #include <QAction>
 #include <QDir>
@@ -20,6 +22,27 @@ void MenuTest::SetUp() {
 QStringList MenuTest::openMenu() {
     emit statusMenu().aboutToShow();
     return menuItems(statusMenu());
+}
+
+const tray::MenuEntries& MenuTest::trayEntries() {
+    return controller->statusItem()->trayItem().menuEntries();
+}
+
+QStringList MenuTest::trayItems() {
+    QStringList items;
+    const auto keyed = menu::keyedItems(statusMenu());
+    for (const tray::MenuEntry& entry : trayEntries()) {
+        if (entry.separator) {
+            items << QStringLiteral("-");
+            continue;
+        }
+        std::int64_t tag = 0;
+        for (const auto& [key, item] : keyed)
+            if (key == entry.key)
+                tag = menu::itemTag(*item);
+        items << QStringLiteral("%1=%2").arg(entry.label).arg(tag);
+    }
+    return items;
 }
 
 QAction* MenuTest::itemWithTag(std::int64_t tag) {
@@ -55,7 +78,7 @@ void MenuTest::usePhotoApplication(bool installed) {
 
 std::unique_ptr<PerchAppCntlr> MenuTest::startController() {
     auto started = AgentTest::startController();
-    Access::setConnectErr(*started, 0);
+    state->mConnectErr = 0;
     return started;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "MenuModel.h"
 #include "SettingsFixture.h"
+#include "menu/MenuModel.h"
+#include "platform/tray/MenuEntry.h"
 
 #include <QImage>
 #include <QString>
@@ -21,6 +22,9 @@ protected:
     // The menu as a user opening it sees it: "title=tag" or "-" per item.
     QStringList openMenu();
     QMenu& statusMenu() { return *controller->statusItemMenu(); }
+    // What the status item gives trays of the menu now, and that as menuItems writes it.
+    const tray::MenuEntries& trayEntries();
+    QStringList trayItems();
     // The first item with tag, or with role, in the menu; nullptr when none.
     QAction* itemWithTag(std::int64_t tag);
     QAction* itemWithRole(const menu::ItemRole& role);

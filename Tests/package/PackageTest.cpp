@@ -1,5 +1,6 @@
 // The Debian packages that `make package` makes, made once from this build with CPack and
-// installed into a scratch root with dpkg-deb, as a vendor or a user gets them.
+// installed into a root with dpkg-deb, as a vendor or a user gets them: the package_setup test
+// (MakePackages.cmake) makes them in PERCH_PACKAGES before these tests run.
 #include "VendorSupport.h"
 
 #include "AgentProcess.h"
@@ -38,26 +39,21 @@ struct Package {
 
 class PackageTest : public ::testing::Test {
 protected:
-    // Makes the packages and installs them all into the scratch root.
+    // Finds the packages made, each installed into the root already.
     static void SetUpTestSuite() {
         sScratch = std::make_unique<QTemporaryDir>();
-        const QString out = sScratch->path() + "/out";
-        sMade = runToEnd(PERCH_CPACK,
-                         {"-G", "DEB", "--config", PERCH_BUILD_DIR "/CPackConfig.cmake", "-B", out},
-                         540000);
-        for (const QFileInfo& deb : QDir(out).entryInfoList({"*.deb"}, QDir::Files)) {
-            const QString name = field(deb.filePath(), "Package");
-            sPackages.push_back({name, deb.filePath()});
-            runToEnd("dpkg-deb", {"-x", deb.filePath(), root()});
-        }
+        for (const QFileInfo& deb :
+             QDir(PERCH_PACKAGES "/debs").entryInfoList({"*.deb"}, QDir::Files))
+            sPackages.push_back({field(deb.filePath(), "Package"), deb.filePath()});
     }
     static void TearDownTestSuite() { sScratch.reset(); }
 
     void SetUp() override {
-        ASSERT_EQ(sMade.exitCode, 0) << sMade.out.toStdString() << sMade.err.toStdString();
+        ASSERT_FALSE(sPackages.empty())
+            << "no packages in " PERCH_PACKAGES "/debs: the package_setup test makes them";
     }
 
-    static QString root() { return sScratch->path() + "/root"; }
+    static QString root() { return PERCH_PACKAGES "/root"; }
 
     static QString field(const QString& deb, const QString& name) {
         return runToEnd("dpkg-deb", {"-f", deb, name}).out.trimmed();
@@ -86,7 +82,6 @@ protected:
     }
 
     static inline std::unique_ptr<QTemporaryDir> sScratch;
-    static inline ProcessRun sMade;
     static inline std::vector<Package> sPackages;
 };
 

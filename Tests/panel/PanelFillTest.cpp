@@ -1,9 +1,11 @@
 // Filling the version panel from the main application's bundle: texts, fonts, alignment, the
 // icon and its fallbacks, with real bundles in a temporary tree.
 #include "BundleTree.h"
-#include "PerchAppCntlr.h"
-#include "PerchApp_AboutWindow.h"
-#include "PerchApp_Utility.h"
+#include "agent/PerchAppCntlr.h"
+#include "agent/PerchApp_Utility.h"
+#include "panel/VersionPanel.h"
+#include "platform/ui/LocalizedText.h"
+#include "platform/ui/TextFormat.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -60,18 +63,19 @@ public:
                        "<rect width='8' height='8' fill='#c02020'/></svg>");
         held.close();
         tree.makeMain(agentPath);
-        controller.mVersionPanel = &panel;
     }
 
     QLabel* view(int tag) {
-        return qobject_cast<QLabel*>(PerchApp_Utility::itemInViewFromTag(&panel, tag));
+        return qobject_cast<QLabel*>(PerchApp_Utility::itemInViewFromTag(&window(), tag));
     }
     QString text(int tag) { return view(tag) ? view(tag)->text() : QStringLiteral("<no view>"); }
 
+    PerchApp_AboutWindow& window() { return panel.window(); }
+
     BundleTree tree;
     QString agentPath;
-    PerchApp_AboutWindow panel;
-    PerchAppCntlr controller;
+    perch::panel::VersionPanel panel{
+        {&PerchApp_Utility::mainAppString, &PerchApp_Utility::stringFromInfoDict}};
 };
 
 struct TextCase {
@@ -133,7 +137,7 @@ TEST_P(PanelTextTest, FillsTheThreeTexts) {
     const TextCase& c = GetParam();
     SCOPED_TRACE(c.name);
     PanelFill fill(c.info, c.localized);
-    fill.controller.awakeFromNib();
+    fill.panel.awakeFromNib();
     EXPECT_EQ(fill.text(601), c.expectedName);
     EXPECT_EQ(fill.text(602), c.expectedVersion);
     EXPECT_EQ(fill.text(603), c.expectedCopyright);
@@ -141,10 +145,24 @@ TEST_P(PanelTextTest, FillsTheThreeTexts) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PanelTextTest, ::testing::ValuesIn(kTextCases));
 
+TEST(PanelFillTest, TitledByTheMainApplicationsName) {
+    PanelFill named(mainInfo(kFullInfo), {{"CFBundleName", Value("Perch Scan")}});
+    named.panel.awakeFromNib();
+    const QString format = perch::localizedText(QStringLiteral("PanelTitle"));
+    ASSERT_NE(format, QStringLiteral("PanelTitle")) << "missing from the string table";
+    EXPECT_EQ(named.window().windowTitle(), perch::formatWithString(format, "Perch Scan"));
+    EXPECT_TRUE(named.window().windowTitle().contains(QStringLiteral("Perch Scan")));
+
+    // Without a name: what the menu item that shows it says.
+    PanelFill alone(std::nullopt);
+    alone.panel.awakeFromNib();
+    EXPECT_EQ(alone.window().windowTitle(), perch::localizedText(QStringLiteral("VersionInfo")));
+}
+
 TEST(PanelFillTest, DesktopFontsCentred) {
     PanelFill fill(mainInfo(kFullInfo));
-    fill.panel.setFont(QFont(QStringLiteral("Serif"), 31)); // not to be inherited by the texts
-    fill.controller.awakeFromNib();
+    fill.window().setFont(QFont(QStringLiteral("Serif"), 31)); // not to be inherited by the texts
+    fill.panel.awakeFromNib();
     const QFont general = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     const QFont small = QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
     const QFont name = fill.view(601)->font();
@@ -164,19 +182,33 @@ TEST(PanelFillTest, DesktopFontsCentred) {
 TEST(PanelFillTest, MissingVersionViewLeavesTheOthersFilled) {
     PanelFill fill(mainInfo(kFullInfo));
     delete fill.view(602);
-    fill.controller.awakeFromNib();
+    fill.panel.awakeFromNib();
     EXPECT_EQ(fill.view(602), nullptr);
     EXPECT_EQ(fill.text(601), QStringLiteral("PerchScan"));
     EXPECT_EQ(fill.text(603), QStringLiteral("Copyright 2026 Perch"));
     EXPECT_FALSE(fill.view(600)->pixmap().isNull());
 }
 
-TEST(PanelFillTest, NoPanelIsNoFault) {
+// The controller's panel operations do nothing before the interface loader has given it a panel,
+// and act on the panel once given.
+TEST(PanelFillTest, ControllerActsOnThePanelItIsGiven) {
     PanelFill fill(mainInfo(kFullInfo));
-    fill.controller.mVersionPanel = nullptr;
-    fill.controller.awakeFromNib();
-    fill.controller.openVersionPanel();
+    PerchAppCntlr controller;
+    controller.awakeFromNib();
+    controller.openVersionPanel();
     EXPECT_EQ(fill.text(601), QString());
+    EXPECT_FALSE(fill.window().isVisible());
+
+    auto given = std::make_unique<perch::panel::VersionPanel>(perch::panel::VersionPanel::Source{
+        &PerchApp_Utility::mainAppString, &PerchApp_Utility::stringFromInfoDict});
+    const PerchApp_AboutWindow& window = given->window();
+    controller.setVersionPanel(std::move(given));
+    controller.awakeFromNib();
+    ASSERT_NE(window.nameField(), nullptr);
+    EXPECT_EQ(window.nameField()->text(), QStringLiteral("PerchScan"));
+    EXPECT_FALSE(window.isVisible());
+    controller.openVersionPanel();
+    EXPECT_TRUE(window.isVisible());
 }
 
 // The icon shown, as which of the agent's images it was drawn from.
@@ -195,14 +227,10 @@ Dictionary iconInfo(Value iconFile) {
 
 const IconCase kIconCases[] = {
     {"named image held by the agent", iconInfo(Value(kHeldImageName)), true, Shown::HeldImage},
-    {"held image named with its extension",
-     iconInfo(Value(std::string(kHeldImageName) + ".svg")),
-     true,
-     Shown::HeldImage},
+    {"held image named with its extension", iconInfo(Value(std::string(kHeldImageName) + ".svg")),
+     true, Shown::HeldImage},
     {"held image named with another image extension",
-     iconInfo(Value(std::string(kHeldImageName) + ".png")),
-     true,
-     Shown::AgentIcon},
+     iconInfo(Value(std::string(kHeldImageName) + ".png")), true, Shown::AgentIcon},
     {"name missing", mainInfo({}), true, Shown::AgentIcon},
     {"name empty", iconInfo(Value("")), true, Shown::AgentIcon},
     {"name the agent holds no image of", iconInfo(Value("Nowhere")), true, Shown::AgentIcon},
@@ -228,7 +256,7 @@ TEST_P(PanelIconTest, ShowsTheExpectedImage) {
     if (!c.agentHasOwnIcon)
         overrides.emplace_back("CFBundleIconFile", Value(perch::Null{}));
     PanelFill fill(c.info, {}, overrides);
-    fill.controller.awakeFromNib();
+    fill.panel.awakeFromNib();
     const QLabel* view = fill.view(600);
     ASSERT_NE(view, nullptr);
     const QString resources = fill.agentPath + QStringLiteral("/Contents/Resources/");
@@ -238,15 +266,20 @@ TEST_P(PanelIconTest, ShowsTheExpectedImage) {
     ASSERT_FALSE(held.isNull());
     ASSERT_FALSE(agentIcon.isNull());
     ASSERT_NE(held, agentIcon);
+    // The window's icon is the one the panel shows.
+    const QImage windowIcon = fill.window().windowIcon().pixmap(view->minimumSize()).toImage();
     switch (c.expected) {
     case Shown::HeldImage:
         EXPECT_EQ(view->pixmap().toImage(), held);
+        EXPECT_EQ(windowIcon, held);
         break;
     case Shown::AgentIcon:
         EXPECT_EQ(view->pixmap().toImage(), agentIcon);
+        EXPECT_EQ(windowIcon, agentIcon);
         break;
     case Shown::Nothing:
         EXPECT_TRUE(view->pixmap().isNull());
+        EXPECT_NE(windowIcon, held);
         break;
     }
 }

@@ -1,6 +1,6 @@
 // Ctrl+W on the version panel: which key events hide it, that it hides only after the event has
 // been handled, in nested event loops too, and that the window's own handling comes first.
-#include "PerchApp_AboutWindow.h"
+#include "panel/PerchApp_AboutWindow.h"
 
 #include <QDeadlineTimer>
 #include <QDialog>

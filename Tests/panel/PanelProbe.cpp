@@ -1,15 +1,14 @@
 // The agent's version panel in a program of its own, for tests on a real display. It runs in the
 // agent's bundle (its program is linked there), fills the panel as the agent does and obeys one
 // command a line on standard input:
-//   open   runs the controller's openVersionPanel
+//   open   runs the panel's openVersionPanel
 //   state  changes nothing
 // Each command is answered, after the work already due has run, with one line:
 //   <visible 0|1> <window id> <W key presses seen>\t<name>\t<version>\t<copyright>
 // The program ends at the end of its input.
-#include "Application.h"
-#include "PerchAppCntlr.h"
-#include "PerchApp_AboutWindow.h"
-#include "PerchApp_Utility.h"
+#include "agent/PerchApp_Utility.h"
+#include "panel/VersionPanel.h"
+#include "platform/system/Application.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,9 +23,8 @@ namespace {
 class Probe : public QObject {
 public:
     explicit Probe(perch::Application& application) : QObject(&application), mApp(application) {
-        mPanel.installEventFilter(this);
-        mController.mVersionPanel = &mPanel;
-        mController.awakeFromNib();
+        mPanel.window().installEventFilter(this);
+        mPanel.awakeFromNib();
         connect(&mInput, &QSocketNotifier::activated, this, &Probe::readCommands);
     }
 
@@ -52,32 +50,30 @@ private:
             const QByteArray command = mPending.left(end).trimmed();
             mPending.remove(0, end + 1);
             if (command == "open")
-                mController.openVersionPanel();
+                mPanel.openVersionPanel();
             // After the zero-delay work that is already due, such as a hiding after Ctrl+W.
             QTimer::singleShot(0, this, &Probe::answer);
         }
     }
 
-    QString text(int tag) {
-        const auto* field =
-            qobject_cast<QLabel*>(PerchApp_Utility::itemInViewFromTag(&mPanel, tag));
-        return field ? field->text() : QString();
-    }
+    static QString text(const QLabel* field) { return field ? field->text() : QString(); }
 
     void answer() {
-        const bool visible = mPanel.isVisible();
+        const PerchApp_AboutWindow& window = mPanel.window();
+        const bool visible = window.isVisible();
         const QString line = QStringLiteral("%1 %2 %3\t%4\t%5\t%6\n")
                                  .arg(visible ? 1 : 0)
-                                 .arg(visible ? mPanel.winId() : 0)
+                                 .arg(visible ? window.winId() : 0)
                                  .arg(mWPresses)
-                                 .arg(text(601), text(602), text(603));
+                                 .arg(text(window.nameField()), text(window.versionField()),
+                                      text(window.copyrightField()));
         std::fputs(line.toUtf8().constData(), stdout);
         std::fflush(stdout);
     }
 
     perch::Application& mApp;
-    PerchApp_AboutWindow mPanel;
-    PerchAppCntlr mController;
+    perch::panel::VersionPanel mPanel{
+        {&PerchApp_Utility::mainAppString, &PerchApp_Utility::stringFromInfoDict}};
     QSocketNotifier mInput{STDIN_FILENO, QSocketNotifier::Read};
     QByteArray mPending;
     int mWPresses = 0;

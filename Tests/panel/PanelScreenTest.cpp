@@ -46,11 +46,15 @@ protected:
         ASSERT_TRUE(display.isRunning());
         tree.makeMainApp(QStringLiteral("Applications/PerchScan.app"));
         // The probe takes the agent's place in its bundle, with the agent's Info.plist and
-        // resources.
+        // resources, under an identifier of its own: no agent that another test program starts
+        // meanwhile takes it for a copy of itself.
         const QString agent = QStringLiteral(PERCH_AGENT_APP);
+        perch::Dictionary info = *BundleTree::builtInfo(agent).asDictionary();
+        std::erase_if(info, [](const auto& entry) { return entry.first == "CFBundleIdentifier"; });
+        info.emplace_back("CFBundleIdentifier", perch::Value("org.perch.test.PanelProbe"));
         tree.makeBundle(
             QStringLiteral("Applications/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app"),
-            BundleTree::builtInfo(agent), QStringLiteral(PERCH_PANEL_PROBE),
+            perch::Value(std::move(info)), QStringLiteral(PERCH_PANEL_PROBE),
             agent + QStringLiteral("/Contents/Resources"));
         const QProcessEnvironment env =
             display.environment(QProcessEnvironment::systemEnvironment());

@@ -1,7 +1,7 @@
 // Views found by their tag: the panel's description carries the four tags; the search finds the
 // container itself or its nearest descendant.
-#include "PerchApp_AboutWindow.h"
-#include "PerchApp_Utility.h"
+#include "agent/PerchApp_Utility.h"
+#include "panel/PerchApp_AboutWindow.h"
 
 #include <QLabel>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "Bundle.h"
+#include "platform/core/Bundle.h"
 #include "BundleTree.h"
-#include "PropertyList.h"
+#include "platform/core/PropertyList.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The fixed images of the job pictures, from the agent's resources as the menu takes them.
 #include "BundleTree.h"
-#include "ImageFile.h"
-#include "NamedImage.h"
+#include "platform/ui/NamedImage.h"
+#include "platform/workspace/ImageFile.h"
 
 #include <QColor>
 

@@ -1,7 +1,7 @@
 // The languages a bundle's resources are looked up in, and the agent's own string tables.
-#include "Bundle.h"
 #include "BundleTree.h"
 #include "ScopedEnvironment.h"
+#include "platform/core/Bundle.h"
 
 #include <QDir>
 
@@ -59,13 +59,13 @@ TEST(LocalizationTest, PreferredLocalizationsFollowTheUsersLanguageSettings) {
     }
 }
 
-// Every language the agent ships has every key, with the one %s that the error message's format
-// takes, and is the one chosen for its users.
+// Every language the agent ships has every key, with the one %s that the error message's and the
+// version panel's title formats take, and is the one chosen for its users.
 TEST(LocalizationTest, TheAgentsStringTables) {
     const char* keys[] = {
         "CloseApp",      "VersionInfo",      "LaunchApp",        "JobList_Def00", "JobList_Def01",
         "JobList_Def02", "JobList_Def03_01", "JobList_Def03_02", "Error",         "OK",
-        "Err_Message"};
+        "Err_Message",   "PanelTitle"};
     const auto agent = Bundle::withPath(PERCH_AGENT_APP);
     ASSERT_TRUE(agent);
     const QStringList languages =
@@ -89,9 +89,11 @@ TEST(LocalizationTest, TheAgentsStringTables) {
             EXPECT_NE(text, "\x01missing") << key;
             EXPECT_FALSE(text.empty()) << key;
         }
-        const QString message = QString::fromStdString(bundle->localizedString("Err_Message"));
-        EXPECT_EQ(message.count("%"), 1) << message.toStdString();
-        EXPECT_EQ(message.count("%s"), 1) << message.toStdString();
+        for (const char* format : {"Err_Message", "PanelTitle"}) {
+            const QString message = QString::fromStdString(bundle->localizedString(format));
+            EXPECT_EQ(message.count("%"), 1) << message.toStdString();
+            EXPECT_EQ(message.count("%s"), 1) << message.toStdString();
+        }
         closeTitles.insert(bundle->localizedString("CloseApp"));
     }
     // Each language has its own words.

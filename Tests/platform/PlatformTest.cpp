@@ -1,8 +1,8 @@
 #include "BundleTree.h"
-#include "ProcessManager.h"
 #include "TestSupport.h"
-#include "TextFormat.h"
-#include "Workspace.h"
+#include "platform/system/ProcessManager.h"
+#include "platform/ui/TextFormat.h"
+#include "platform/workspace/Workspace.h"
 
 #include <QDir>
 #include <QProcess>

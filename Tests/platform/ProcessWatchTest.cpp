@@ -1,8 +1,8 @@
 // The workspace's watching of processes: an application's end is reported once the last process
 // counted for it has ended, and only then, however each process is watched.
-#include "ProcessWatcher.h"
 #include "TestSupport.h"
-#include "Workspace.h"
+#include "platform/system/ProcessWatcher.h"
+#include "platform/workspace/Workspace.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -79,9 +79,11 @@ TEST(ProcessWatchTest, ApplicationEndsWithItsLastProcess) {
               (QList<pid_t>{first.pid(), second.pid()}));
 
     first.kill();
-    QTest::qWait(300);
+    // Its end is taken: the application goes on in its other process.
+    EXPECT_TRUE(perch::test::waitFor([&] {
+        return Workspace::shared().applicationProcesses(path) == QList<pid_t>{second.pid()};
+    }));
     EXPECT_EQ(ended.count(), 0);
-    EXPECT_EQ(Workspace::shared().applicationProcesses(path), QList<pid_t>{second.pid()});
     second.kill();
     ASSERT_TRUE(perch::test::waitFor([&] { return ended.count() >= 1; }));
     QTest::qWait(100);
@@ -110,7 +112,7 @@ TEST(ProcessWatchTest, AProcessThatHasEndedIsTheApplicationsEnd) {
     Sleeper running;
     ASSERT_TRUE(Workspace::shared().watchProcess(running.pid(), path));
     EXPECT_FALSE(Workspace::shared().watchProcess(gone, path));
-    QTest::qWait(300);
+    QCoreApplication::processEvents(); // an end reported for it would be posted by now
     EXPECT_EQ(ended.count(), 0);
     running.kill();
     EXPECT_TRUE(perch::test::waitFor([&] { return ended.count() == 1; }));

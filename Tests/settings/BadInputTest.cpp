@@ -2,9 +2,9 @@
 // in "no settings record" or "key absent", and completes.
 #include "SettingsFixture.h"
 
-#include "PropertyList.h"
-#include "SettingsRecord.h"
-#include "TypedStreamEncoder.h"
+#include "platform/core/PropertyList.h"
+#include "platform/typedstream/TypedStreamEncoder.h"
+#include "settings/SettingsRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -184,9 +184,9 @@ TEST_F(SettingsTest, BadInputEndsInNoRecordOrKeyAbsent) {
         const bool noRecord = c.outcome == Outcome::NoRecord;
         // Without a record the read puts the agent into the login items and sets no field.
         EXPECT_EQ(agentInLoginItems(*controller), noRecord);
-        EXPECT_EQ(controller->appState(), noRecord ? 0u : 7u);
-        EXPECT_FALSE(controller->modalFlag());
-        EXPECT_TRUE(controller->showIcnLogInPC());
+        EXPECT_EQ(controller->state().mAppState, noRecord ? 0u : 7u);
+        EXPECT_FALSE(controller->state().mModalFlag);
+        EXPECT_TRUE(controller->state().mShowIcnLogInPC);
         if (noRecord)
             continue;
         const QMenu& menu = *controller->statusItemMenu();
@@ -215,7 +215,7 @@ TEST_F(SettingsTest, StringsHoldingNulEndWithoutHarm) {
         writePreferencesBytes(c.file);
         clearLoginItems();
         const auto controller = startController();
-        EXPECT_EQ(controller->appState(), c.outcome == Outcome::NoRecord ? 0u : 7u);
+        EXPECT_EQ(controller->state().mAppState, c.outcome == Outcome::NoRecord ? 0u : 7u);
         EXPECT_EQ(agentInLoginItems(*controller), c.outcome == Outcome::NoRecord);
     }
 }
@@ -224,7 +224,7 @@ TEST_F(SettingsTest, FolderAtThePathIsNoRecord) {
     ASSERT_TRUE(QDir().mkpath(preferencesPath()));
     auto controller = startController();
     EXPECT_TRUE(agentInLoginItems(*controller));
-    EXPECT_EQ(controller->appState(), 0u);
+    EXPECT_EQ(controller->state().mAppState, 0u);
 }
 
 // Something other than a regular file at the preferences path: a fifo without a writer, a
@@ -267,7 +267,7 @@ TEST_F(SettingsTest, PreferencesThatAreNoRegularFile) {
 
         EXPECT_LT(took, kReleaseAfter / 2);
         EXPECT_TRUE(agentInLoginItems(*controller));
-        EXPECT_EQ(controller->appState(), 0u);
+        EXPECT_EQ(controller->state().mAppState, 0u);
     }
 }
 

@@ -1,8 +1,8 @@
 // The job items that a read with createMenu puts into the status menu.
 #include "SettingsFixture.h"
 
-#include "Bundle.h"
-#include "JobMenuItems.h"
+#include "menu/JobMenuItems.h"
+#include "platform/core/Bundle.h"
 
 #include <QAction>
 #include <QMenu>

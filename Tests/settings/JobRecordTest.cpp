@@ -1,5 +1,5 @@
 // Job entries into job records: running values, per-entry texts, tags.
-#include "JobRecord.h"
+#include "settings/JobRecord.h"
 
 #include <gtest/gtest.h>
 

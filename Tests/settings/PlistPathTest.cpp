@@ -1,7 +1,7 @@
 // Where the preferences file is looked for, on both sides of system 10.8, and the cached version.
 #include "SettingsFixture.h"
 
-#include "SystemVersion.h"
+#include "platform/system/SystemVersion.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST_F(PlistPathTest, BothSidesOf10_8WithEachCombinationOfFiles) {
         EXPECT_EQ(PerchApp_Utility::getPlistPath(), preferencesPath(!c.bareChosen));
         // The start-up read takes the file the path names, or finds no record there.
         auto controller = startController();
-        EXPECT_EQ(controller->appState(), std::uint32_t(c.read == None ? 0 : c.read));
+        EXPECT_EQ(controller->state().mAppState, std::uint32_t(c.read == None ? 0 : c.read));
     }
 }
 

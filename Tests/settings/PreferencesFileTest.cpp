@@ -2,10 +2,10 @@
 // the agent reading that file.
 #include "SettingsFixture.h"
 
-#include "LocalizedText.h"
-#include "PropertyList.h"
 #include "SettingsJson.h"
-#include "SettingsRecord.h"
+#include "platform/core/PropertyList.h"
+#include "platform/ui/LocalizedText.h"
+#include "settings/SettingsRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,10 +190,10 @@ TEST_F(SettingsTest, AgentReadsWhatTheMainApplicationWroteFromItsDescription) {
 
     tree.makeMain(agentPath);
     auto controller = startController();
-    EXPECT_TRUE(controller->modalFlag());
-    EXPECT_EQ(controller->appState(), 306u);
-    EXPECT_TRUE(controller->startingAppPlugInScn());
-    EXPECT_FALSE(controller->showIcnLogInPC());
+    EXPECT_TRUE(controller->state().mModalFlag);
+    EXPECT_EQ(controller->state().mAppState, 306u);
+    EXPECT_TRUE(controller->state().mStartingAppPlugInScn);
+    EXPECT_FALSE(controller->state().mShowIcnLogInPC);
     const QMenu& menu = *controller->statusItemMenu();
     const int base = static_cast<int>(menu.actions().size());
     controller->checkAppDataPlist(true);

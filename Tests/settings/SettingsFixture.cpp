@@ -1,9 +1,9 @@
 #include "SettingsFixture.h"
 
-#include "JobMenuItems.h"
-#include "StatusMenu.h"
+#include "menu/JobMenuItems.h"
+#include "platform/ui/StatusMenu.h"
 
-#include "AutostartFolder.h"
+#include "platform/autostart/AutostartFolder.h"
 
 #include <QAction>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "AgentFixture.h"
 #include "PreferencesFile.h"
-#include "Value.h"
+#include "platform/core/Value.h"
 
 #include <QByteArray>
 #include <QStringList>

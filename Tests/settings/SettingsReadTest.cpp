@@ -1,7 +1,7 @@
 // The settings half of a read: the controller's four fields and the agent's login item.
 #include "SettingsFixture.h"
 
-#include "AutostartFolder.h"
+#include "platform/autostart/AutostartFolder.h"
 
 #include <QDir>
 
@@ -13,7 +13,6 @@ using perch::Dictionary;
 using perch::Value;
 using perch::test::number;
 using perch::test::SettingsTest;
-using Access = PerchAppCntlrTestAccess;
 
 struct Fields {
     bool modal;
@@ -29,7 +28,8 @@ std::ostream& operator<<(std::ostream& out, const Fields& f) {
 }
 
 Fields fieldsOf(const PerchAppCntlr& c) {
-    return {c.modalFlag(), c.appState(), c.startingAppPlugInScn(), c.showIcnLogInPC()};
+    return {c.state().mModalFlag, c.state().mAppState, c.state().mStartingAppPlugInScn,
+            c.state().mShowIcnLogInPC};
 }
 
 TEST_F(SettingsTest, RecordSetsTheFourFields) {
@@ -81,10 +81,10 @@ TEST_F(SettingsTest, RecordWithoutShowIconLeavesLoginItemsAlone) {
     EXPECT_FALSE(agentInLoginItems(*controller));
     controller->loginEntry(PerchApp_Utility::ownBundlePath(), true);
     ASSERT_TRUE(agentInLoginItems(*controller));
-    Access::setShowIcnLogInPC(*controller, false);
+    state->mShowIcnLogInPC = false;
     controller->checkAppDataPlist(true);
     EXPECT_TRUE(agentInLoginItems(*controller));
-    EXPECT_FALSE(controller->showIcnLogInPC());
+    EXPECT_FALSE(controller->state().mShowIcnLogInPC);
 }
 
 TEST_F(SettingsTest, LoginItemChangesOnlyWhenShowIconChanges) {
@@ -102,7 +102,7 @@ TEST_F(SettingsTest, LoginItemChangesOnlyWhenShowIconChanges) {
     writePreferences(hide);
     controller->checkAppDataPlist(false);
     EXPECT_FALSE(agentInLoginItems(*controller));
-    EXPECT_FALSE(controller->showIcnLogInPC());
+    EXPECT_FALSE(controller->state().mShowIcnLogInPC);
 
     // Further reads with NO call nothing: an entry put back stays.
     controller->loginEntry(PerchApp_Utility::ownBundlePath(), true);
@@ -115,7 +115,7 @@ TEST_F(SettingsTest, LoginItemChangesOnlyWhenShowIconChanges) {
     writePreferences(show);
     controller->checkAppDataPlist(true);
     EXPECT_TRUE(agentInLoginItems(*controller));
-    EXPECT_TRUE(controller->showIcnLogInPC());
+    EXPECT_TRUE(controller->state().mShowIcnLogInPC);
     clearLoginItems();
     controller->checkAppDataPlist(false);
     EXPECT_FALSE(agentInLoginItems(*controller));
@@ -124,13 +124,13 @@ TEST_F(SettingsTest, LoginItemChangesOnlyWhenShowIconChanges) {
 TEST_F(SettingsTest, EveryReadWithoutRecordPutsTheAgentIn) {
     auto controller = startController();
     EXPECT_TRUE(agentInLoginItems(*controller)); // the start-up read
-    Access::setShowIcnLogInPC(*controller, false);
+    state->mShowIcnLogInPC = false;
     for (bool createMenu : {false, true, true}) {
         clearLoginItems();
         ASSERT_FALSE(agentInLoginItems(*controller));
         controller->checkAppDataPlist(createMenu);
         EXPECT_TRUE(agentInLoginItems(*controller)) << "createMenu " << createMenu;
-        EXPECT_FALSE(controller->showIcnLogInPC());
+        EXPECT_FALSE(controller->state().mShowIcnLogInPC);
         EXPECT_EQ(fieldsOf(*controller), (Fields{false, 0, false, false}));
     }
     // Only one entry, however often it is asked for.

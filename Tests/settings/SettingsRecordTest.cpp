@@ -1,8 +1,8 @@
 // The steps of a settings read without a controller: archive, record, fields, job list.
-#include "SettingsRecord.h"
+#include "settings/SettingsRecord.h"
 
-#include "TypedStreamDecoder.h"
-#include "TypedStreamEncoder.h"
+#include "platform/typedstream/TypedStreamDecoder.h"
+#include "platform/typedstream/TypedStreamEncoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // How single values of the settings record are read: numbers and booleans only.
-#include "SettingsValues.h"
+#include "settings/SettingsValues.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,21 @@
 #pragma once
 
 #include "AlertCloser.h"
-#include "Application.h"
 #include "BundleTree.h"
 #include "ControllerAccess.h"
 #include "MainAppLog.h"
-#include "PerchAppCntlr.h"
-#include "PerchApp_Utility.h"
 #include "Scanner.h"
-#include "StatusItem.h"
 #include "TestSupport.h"
+#include "agent/ButtonWatcher.h"
+#include "agent/PerchAppCntlr.h"
+#include "agent/PerchApp_Utility.h"
+#include "platform/system/Application.h"
+#include "platform/ui/StatusItem.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 
 // A staged PerchScan.app holding the agent, made the running program's main bundle; the
@@ -26,15 +29,34 @@ protected:
         perch::test::unplugScanner();
     }
 
-    // A controller after its start-up.
+    // A controller after its start-up, on a fresh state that state then names, polling every
+    // kTestPollInterval.
     std::unique_ptr<PerchAppCntlr> startController() {
-        auto controller = std::make_unique<PerchAppCntlr>();
+        state = std::make_shared<perch::AgentState>();
+        auto controller = std::make_unique<PerchAppCntlr>(state);
+        ButtonWatcherTimings timings;
+        timings.pollInterval = kTestPollInterval;
+        controller->setButtonWatcherTimings(timings);
         EXPECT_EQ(controller->init(), controller.get());
         return controller;
     }
 
+    // Runs the event loop until count more of controller's timer ticks have passed.
+    static bool waitForTicks(const PerchAppCntlr& controller, std::uint64_t count) {
+        const std::uint64_t until = controller.ticks() + count;
+        return perch::test::waitFor([&] { return controller.ticks() >= until; });
+    }
+
+    static constexpr std::chrono::milliseconds kTestPollInterval{50};
+
     using Access = PerchAppCntlrTestAccess;
 
+    // The controller's polling timer; nullptr while it does not poll.
+    static const QTimer* pollingTimer(const PerchAppCntlr& controller) {
+        return controller.findChild<QTimer*>(perch::agent::ButtonWatcher::kTimerName);
+    }
+
+    std::shared_ptr<perch::AgentState> state;
     perch::test::BundleTree tree;
     perch::test::MainAppLog log;
     perch::Application app;

@@ -1,7 +1,11 @@
 #include "AgentProcess.h"
 
+#include "TestSupport.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
 
 namespace perch::test {
 
@@ -18,9 +22,10 @@ bool startAgentProcess(QProcess& process, const QString& agentPath) {
 }
 
 bool startAgentProcess(QProcess& process, const QString& agentPath,
-                       const QProcessEnvironment& environment) {
+                       const QProcessEnvironment& environment,
+                       QProcess::ProcessChannelMode output) {
     process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setProcessChannelMode(output);
     process.start(agentPath + QStringLiteral("/Contents/MacOS/PerchAgent"), {});
     return process.waitForStarted();
 }
@@ -28,6 +33,20 @@ bool startAgentProcess(QProcess& process, const QString& agentPath,
 bool agentOwnsItsName() {
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(
         QStringLiteral("org.perch.PerchAgent"));
+}
+
+QVariantMap agentStatus() {
+    QDBusInterface diagnostics(QStringLiteral("org.perch.PerchAgent"),
+                               QStringLiteral("/org/perch/Agent"),
+                               QStringLiteral("org.perch.Agent1.Diagnostics"));
+    const QDBusReply<QVariantMap> reply = diagnostics.call(QStringLiteral("GetStatus"));
+    return reply.isValid() ? reply.value() : QVariantMap{};
+}
+
+bool waitForAgentTicks(qulonglong count, int timeoutMs) {
+    return waitFor(
+        [count] { return agentStatus().value(QStringLiteral("Ticks")).toULongLong() >= count; },
+        timeoutMs);
 }
 
 ::testing::AssertionResult endsWithStatusZero(QProcess& process, int timeoutMs) {

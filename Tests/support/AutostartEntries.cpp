@@ -1,8 +1,8 @@
 #include "AutostartEntries.h"
 
-#include "AutostartFolder.h"
-#include "FileURL.h"
-#include "LoginItemsAE.h"
+#include "platform/autostart/AutostartFolder.h"
+#include "platform/autostart/FileURL.h"
+#include "platform/autostart/LoginItemsAE.h"
 
 #include <gtest/gtest.h>
 

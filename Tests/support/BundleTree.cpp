@@ -1,7 +1,7 @@
 #include "BundleTree.h"
 
-#include "Bundle.h"
-#include "PropertyList.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/PropertyList.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Value.h"
+#include "platform/core/Value.h"
 
 #include <QString>
 #include <QTemporaryDir>

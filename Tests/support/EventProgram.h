@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppleEvent.h"
-#include "AppleEventManager.h"
+#include "platform/appleevents/AppleEvent.h"
+#include "platform/appleevents/AppleEventManager.h"
 
 #include <QStringList>
 

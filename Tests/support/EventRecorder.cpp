@@ -1,7 +1,7 @@
 #include "EventRecorder.h"
 
-#include "EventWire.h"
 #include "TestSupport.h"
+#include "platform/appleevents/EventWire.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

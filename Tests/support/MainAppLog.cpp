@@ -1,8 +1,8 @@
 #include "MainAppLog.h"
 
-#include "Bundle.h"
-#include "ProcessManager.h"
 #include "TestSupport.h"
+#include "platform/core/Bundle.h"
+#include "platform/system/ProcessManager.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,7 +1,7 @@
 #include "Scanner.h"
 
-#include "PerchApp_Utility.h"
 #include "SimulatorState.h"
+#include "agent/PerchApp_Utility.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 // The reference main application: its bundle, and the process started from it.
 #include "TestSupport.h"
 
-#include "Bundle.h"
+#include "platform/core/Bundle.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,7 +1,7 @@
 // The simulated data source, loaded with dlopen from its built bundle, reading state files.
 #include "ToolsSupport.h"
 
-#include "Bundle.h"
+#include "platform/core/Bundle.h"
 
 #include <QDir>
 

@@ -2,7 +2,7 @@
 
 #include "CallDataSource.h"
 
-#include "Bundle.h"
+#include "platform/core/Bundle.h"
 
 #include <QFile>
 

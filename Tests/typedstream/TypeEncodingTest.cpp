@@ -1,5 +1,5 @@
 // Splitting type-encoding strings into types.
-#include "TypeEncoding.h"
+#include "platform/typedstream/TypeEncoding.h"
 
 #include <gtest/gtest.h>
 

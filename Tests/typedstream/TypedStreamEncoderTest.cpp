@@ -1,9 +1,9 @@
 // The encoder: what it writes reads back equal, with the tables shared as the platform shares
 // them.
-#include "TypedStreamEncoder.h"
-#include "TypedStreamDecoder.h"
-#include "TypedStreamReader.h"
+#include "platform/typedstream/TypedStreamEncoder.h"
 #include "TypedStreamTestUtil.h"
+#include "platform/typedstream/TypedStreamDecoder.h"
+#include "platform/typedstream/TypedStreamReader.h"
 
 #include <gtest/gtest.h>
 

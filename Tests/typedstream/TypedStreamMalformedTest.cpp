@@ -1,8 +1,8 @@
 // Malformed and hostile input: every case ends in a clear error, at once and without harm.
-#include "TypedStreamDecoder.h"
-#include "TypedStreamEncoder.h"
-#include "TypedStreamReader.h"
 #include "TypedStreamTestUtil.h"
+#include "platform/typedstream/TypedStreamDecoder.h"
+#include "platform/typedstream/TypedStreamEncoder.h"
+#include "platform/typedstream/TypedStreamReader.h"
 
 #include <gtest/gtest.h>
 

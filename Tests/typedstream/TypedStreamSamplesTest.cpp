@@ -1,10 +1,10 @@
 // The real archives written by the platform's archiver (the shared samples folder): what they
 // decode to, what is refused, the whole documents read at the generic layer, round trips and
 // every truncation.
-#include "TypedStreamDecoder.h"
-#include "TypedStreamEncoder.h"
-#include "TypedStreamReader.h"
 #include "TypedStreamTestUtil.h"
+#include "platform/typedstream/TypedStreamDecoder.h"
+#include "platform/typedstream/TypedStreamEncoder.h"
+#include "platform/typedstream/TypedStreamReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Hand-written byte vectors, after the annotated archives of the format notes: what the decoder
 // reads from them and what the encoder writes for the same values.
-#include "TypedStreamDecoder.h"
-#include "TypedStreamEncoder.h"
-#include "TypedStreamReader.h"
 #include "TypedStreamTestUtil.h"
+#include "platform/typedstream/TypedStreamDecoder.h"
+#include "platform/typedstream/TypedStreamEncoder.h"
+#include "platform/typedstream/TypedStreamReader.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,9 @@
 #include "TestSupport.h"
 
 #include "PerchDataSource.h"
-#include "ProcessManager.h"
+#include "platform/system/ProcessManager.h"
 
 #include <QProcess>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +23,13 @@ perch::test::ProcessRun agentStatus(const QStringList& options = {}) {
     return perch::test::runToEnd(perch::test::perchctlPath(),
                                  QStringList{QStringLiteral("agent"), QStringLiteral("status")} +
                                      options);
+}
+
+// Runs the event loop until the agent has ticked count times since it started.
+bool waitForTicks(qulonglong count) {
+    return perch::test::waitFor(
+        [count] { return keyValueLines(agentStatus().out).value("Ticks").toULongLong() >= count; },
+        10000);
 }
 
 class DiagnosticsTest : public ::testing::Test {
@@ -48,11 +54,16 @@ TEST_F(DiagnosticsTest, StatusShowsWhatTheAgentSees) {
     const QString agentPath = tree.makeStandardLayout();
     startAgent(agentPath);
     // Past the start-up drain and a few polls.
-    QTest::qWait(1200);
+    ASSERT_TRUE(waitForTicks(2));
     const auto run = agentStatus();
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const auto status = keyValueLines(run.out);
+    auto status = keyValueLines(run.out);
+    EXPECT_GE(status.take("Ticks").toULongLong(), 2u);
+    // The shipped timings: the Info.plist sets none.
     const QMap<QString, QString> expected{
+        {"PollInterval", "500"},
+        {"DrainTime", "3000"},
+        {"LongestReplyWait", "3000"},
         {"AgentBundle", agentPath},
         {"ButtonStatus", "0"},
         {"ConnectionStatus", "0"},
@@ -98,9 +109,10 @@ TEST_F(DiagnosticsTest, MissingDataSourceIsShownAndLoggedOnce) {
     tree.makeMainApp("Applications/PerchScan.app");
     const QString agentPath =
         tree.makeAgent("Applications/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app",
-                       {{"QMDataSourceName", perch::Value("Missing.ds")}});
+                       {{"QMDataSourceName", perch::Value("Missing.ds")},
+                        {"PerchPollInterval", perch::Value("50")}});
     startAgent(agentPath);
-    QTest::qWait(1500); // three polls, each trying again
+    ASSERT_TRUE(waitForTicks(3)); // three polls, each trying again
     const auto status = keyValueLines(agentStatus().out);
     const QString missing = PERCH_DATA_SOURCES "/Missing.ds";
     EXPECT_EQ(status.value("DataSourceLoaded"), "false");
@@ -169,6 +181,68 @@ TEST_F(DiagnosticsTest, DataSourcesFolderOrder) {
                 5000));
         }
         perch::test::endChild(agent);
+    }
+}
+
+// The timings the agent's Info.plist may set: whole milliseconds, as strings or integers; any
+// other value keeps the shipped one and is logged.
+TEST_F(DiagnosticsTest, TimingsFromInfoPlist) {
+    perch::test::setScanner(0, 0);
+    tree.makeMainApp("Applications/PerchScan.app");
+    struct Case {
+        const char* name;
+        perch::Value interval, drain, replyWait; // Null: no key
+        QString expected[3];
+        int logged;
+    };
+    const perch::Value none{perch::Null{}};
+    const Case cases[] = {
+        {"strings",
+         perch::Value("40"),
+         perch::Value("250"),
+         perch::Value("700"),
+         {"40", "250", "700"},
+         0},
+        {"integers",
+         perch::Value(perch::Integer{60}),
+         none,
+         perch::Value(perch::Integer{900}),
+         {"60", "3000", "900"},
+         0},
+        {"zero, negative, not a number",
+         perch::Value("0"),
+         perch::Value("-5"),
+         perch::Value("soon"),
+         {"500", "3000", "3000"},
+         3},
+        {"fractions and true",
+         perch::Value("0.5"),
+         perch::Value(true),
+         perch::Value(""),
+         {"500", "3000", "3000"},
+         3},
+        {"a reply wait past the bound is the bound",
+         none,
+         none,
+         perch::Value("60000"),
+         {"500", "3000", "3000"},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString agentPath =
+            tree.makeAgent("Applications/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app",
+                           {{"PerchPollInterval", c.interval},
+                            {"PerchDrainTime", c.drain},
+                            {"PerchLongestReplyWait", c.replyWait}});
+        startAgent(agentPath);
+        const auto status = keyValueLines(agentStatus().out);
+        EXPECT_EQ(status.value("PollInterval"), c.expected[0]);
+        EXPECT_EQ(status.value("DrainTime"), c.expected[1]);
+        EXPECT_EQ(status.value("LongestReplyWait"), c.expected[2]);
+        perch::test::endChild(agent);
+        const QString log = QString::fromUtf8(agent.readAllStandardError());
+        EXPECT_EQ(log.count("perch.timings:"), c.logged) << log.toStdString();
     }
 }
 

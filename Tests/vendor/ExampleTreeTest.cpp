@@ -3,9 +3,9 @@
 #include "VendorSupport.h"
 
 #include "ChildProcess.h"
-#include "JobRecord.h"
-#include "SettingsRecord.h"
 #include "TestSupport.h"
+#include "settings/JobRecord.h"
+#include "settings/SettingsRecord.h"
 
 #include <QTemporaryDir>
 

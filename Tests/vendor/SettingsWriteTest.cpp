@@ -3,10 +3,10 @@
 #include "VendorSupport.h"
 
 #include "ChildProcess.h"
-#include "JobRecord.h"
-#include "PropertyList.h"
-#include "SettingsRecord.h"
 #include "TestSupport.h"
+#include "platform/core/PropertyList.h"
+#include "settings/JobRecord.h"
+#include "settings/SettingsRecord.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "VendorSupport.h"
 
-#include "PropertyList.h"
-#include "SettingsRecord.h"
 #include "TestSupport.h"
+#include "platform/core/PropertyList.h"
+#include "settings/SettingsRecord.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,9 +1,9 @@
 // Image files decoded small and kept while unchanged: what a menu opened again reuses, and the
 // bound on what one opening decodes.
-#include "ImageFileCache.h"
+#include "platform/workspace/ImageFileCache.h"
 #include "DesktopFixture.h"
 
-#include "ImageFile.h"
+#include "platform/workspace/ImageFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

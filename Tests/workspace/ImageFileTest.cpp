@@ -1,6 +1,6 @@
 // Reading images from files that other programs control: what decodes, and every kind of bad
 // input with a null image, promptly.
-#include "ImageFile.h"
+#include "platform/workspace/ImageFile.h"
 #include "DesktopFixture.h"
 
 #include "ChildProcess.h"

@@ -6,8 +6,8 @@
 //   app:NAME     fullPathForApplication(NAME), "" when none
 //   scheme:NAME  defaultApplicationPathForScheme(NAME), "" when none
 // --theme NAME first makes NAME the icon theme, as a desktop's setting would.
-#include "ImageFile.h"
-#include "Workspace.h"
+#include "platform/workspace/ImageFile.h"
+#include "platform/workspace/Workspace.h"
 
 #include <QGuiApplication>
 #include <QIcon>

@@ -1,9 +1,9 @@
 #include "AgentEvents.h"
 
-#include "AppleEventManager.h"
 #include "EventText.h"
 #include "ScanLog.h"
 #include "StatusReply.h"
+#include "platform/appleevents/AppleEventManager.h"
 
 #include <optional>
 #include <string_view>

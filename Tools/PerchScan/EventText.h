@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppleEvent.h"
+#include "platform/appleevents/AppleEvent.h"
 
 #include <QString>
 

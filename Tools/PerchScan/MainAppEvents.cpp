@@ -1,10 +1,10 @@
 #include "MainAppEvents.h"
 
-#include "AppleEventManager.h"
 #include "DataReplyDelay.h"
 #include "EventText.h"
 #include "PreferencesFile.h"
 #include "ScanLog.h"
+#include "platform/appleevents/AppleEventManager.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #include "PreferencesFile.h"
 
-#include "Bundle.h"
 #include "SettingsJson.h"
+#include "platform/core/Bundle.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "StatusReply.h"
 
-#include "PropertyList.h"
+#include "platform/core/PropertyList.h"
 
 #include <string_view>
 

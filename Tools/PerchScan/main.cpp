@@ -7,13 +7,13 @@
 // PERCH_SCAN_STATUS_QUERY=0 keeps it from asking, to play a main application that has not
 // reported in yet (its control interface's QueryStatus asks later).
 #include "AgentEvents.h"
-#include "AppleEventManager.h"
 #include "ControlInterface.h"
 #include "DataReplyDelay.h"
 #include "MainAppEvents.h"
 #include "PreferencesFile.h"
 #include "QuitOnSignals.h"
 #include "ScanLog.h"
+#include "platform/appleevents/AppleEventManager.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
 #include "AgentCommand.h"
 
-#include "BusName.h"
+#include "platform/appleevents/BusName.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -14,7 +14,7 @@ namespace {
 constexpr char kDefaultAgent[] = "org.perch.PerchAgent";
 constexpr int kReplyWaitMs = 3000;
 
-// The agent's own diagnostics object and interface (Sources/link/AgentDiagnostics.h).
+// The agent's own diagnostics object and interface (Sources/agent/AgentDiagnostics.h).
 constexpr char kObjectPath[] = "/org/perch/Agent";
 constexpr char kInterface[] = "org.perch.Agent1.Diagnostics";
 

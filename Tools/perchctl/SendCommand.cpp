@@ -1,7 +1,7 @@
 #include "SendCommand.h"
 
-#include "AppleEvent.h"
-#include "AppleEventManager.h"
+#include "platform/appleevents/AppleEvent.h"
+#include "platform/appleevents/AppleEventManager.h"
 
 #include <QByteArray>
 #include <QTextStream>

@@ -1,10 +1,10 @@
 #include "SettingsCommand.h"
 
-#include "OutsideFile.h"
 #include "PreferencesWriter.h"
-#include "PropertyList.h"
 #include "SettingsJson.h"
-#include "SettingsRecord.h"
+#include "platform/core/OutsideFile.h"
+#include "platform/core/PropertyList.h"
+#include "settings/SettingsRecord.h"
 
 #include <QFile>
 #include <QTextStream>

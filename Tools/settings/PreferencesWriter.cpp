@@ -1,7 +1,7 @@
 #include "PreferencesWriter.h"
 
-#include "PropertyList.h"
-#include "TypedStreamEncoder.h"
+#include "platform/core/PropertyList.h"
+#include "platform/typedstream/TypedStreamEncoder.h"
 
 #include <cerrno>
 #include <cstdlib>

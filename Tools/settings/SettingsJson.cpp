@@ -1,6 +1,6 @@
 #include "SettingsJson.h"
 
-#include "OutsideFile.h"
+#include "platform/core/OutsideFile.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "SimulatorState.h"
 
-#include "OutsideFile.h"
+#include "platform/core/OutsideFile.h"
 
 #include <algorithm>
 #include <cerrno>
