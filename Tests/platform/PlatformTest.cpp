@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -100,7 +99,7 @@ TEST(WorkspaceTest, ReportsTheEndOfWatchedApplications) {
     sleeper.kill();
     sleeper.waitForFinished();
     ASSERT_TRUE(perch::test::waitFor([&] { return ended.count() >= 1; }));
-    QTest::qWait(100);
+    QCoreApplication::processEvents(); // a second report would be posted by now
     ASSERT_EQ(ended.count(), 1);
     const auto notification = ended.at(0).at(0).value<perch::Notification>();
     ASSERT_TRUE(notification.userInfo.has_value());

@@ -6,9 +6,10 @@
 
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -86,7 +87,7 @@ TEST(ProcessWatchTest, ApplicationEndsWithItsLastProcess) {
     EXPECT_EQ(ended.count(), 0);
     second.kill();
     ASSERT_TRUE(perch::test::waitFor([&] { return ended.count() >= 1; }));
-    QTest::qWait(100);
+    QCoreApplication::processEvents(); // a second report would be posted by now
     ASSERT_EQ(ended.count(), 1);
     EXPECT_EQ(endedPath(ended, 0), path);
     EXPECT_TRUE(Workspace::shared().applicationProcesses(path).isEmpty());
@@ -118,8 +119,8 @@ TEST(ProcessWatchTest, AProcessThatHasEndedIsTheApplicationsEnd) {
     EXPECT_TRUE(perch::test::waitFor([&] { return ended.count() == 1; }));
 }
 
-// Out of descriptors no pidfd can be had: the process is still watched, through /proc, and its
-// end is reported when it comes, not before.
+// Out of descriptors no pidfd can be had: the workspace still counts the process, watched
+// through /proc, and reports the application's end when it comes.
 TEST(ProcessWatchTest, WithoutAPidfdTheProcessIsWatchedThroughProc) {
     const QString path = QStringLiteral("/nowhere/NoPidfd.app");
     Sleeper sleeper;
@@ -129,33 +130,43 @@ TEST(ProcessWatchTest, WithoutAPidfdTheProcessIsWatchedThroughProc) {
         ASSERT_TRUE(exhausted.isExhausted());
         EXPECT_TRUE(Workspace::shared().watchProcess(sleeper.pid(), path));
     }
-    QTest::qWait(perch::ProcessWatcher::kCheckIntervalMs * 2 + 200);
-    EXPECT_EQ(ended.count(), 0);
     EXPECT_EQ(Workspace::shared().applicationProcesses(path), QList<pid_t>{sleeper.pid()});
+    EXPECT_EQ(ended.count(), 0);
 
     sleeper.kill();
     ASSERT_TRUE(perch::test::waitFor([&] { return ended.count() >= 1; }));
-    QTest::qWait(perch::ProcessWatcher::kCheckIntervalMs + 200);
+    QCoreApplication::processEvents();
     ASSERT_EQ(ended.count(), 1);
     EXPECT_EQ(endedPath(ended, 0), path);
 }
 
-// The /proc check on its own reports the end once and forgets the process.
-TEST(ProcessWatchTest, ProcCheckReportsTheEndOnce) {
-    perch::ProcessWatcher watcher;
+// The /proc check on its own: a running process is not reported however many checks pass; its
+// end is reported once, and later checks (kept going by another process) do not report it again.
+TEST(ProcessWatchTest, ProcCheckReportsTheEndOnceAndNotBefore) {
+    perch::ProcessWatcher watcher(std::chrono::milliseconds(10));
     QSignalSpy ended(&watcher, &perch::ProcessWatcher::processEnded);
     Sleeper sleeper;
+    Sleeper other;
     const pid_t pid = sleeper.pid();
     {
         const DescriptorsExhausted exhausted;
         ASSERT_TRUE(watcher.watch(pid));
+        ASSERT_TRUE(watcher.watch(other.pid()));
     }
     EXPECT_TRUE(watcher.isCheckedOnTimer(pid));
     EXPECT_TRUE(watcher.isWatching(pid));
+    const auto checksAtStart = watcher.checks();
+    ASSERT_TRUE(perch::test::waitFor([&] { return watcher.checks() >= checksAtStart + 3; }));
+    EXPECT_EQ(ended.count(), 0);
+
     sleeper.kill();
     ASSERT_TRUE(perch::test::waitFor([&] { return ended.count() == 1; }));
     EXPECT_EQ(ended.at(0).at(0).value<pid_t>(), pid);
     EXPECT_FALSE(watcher.isWatching(pid));
+    const auto checksAtEnd = watcher.checks();
+    ASSERT_TRUE(perch::test::waitFor([&] { return watcher.checks() >= checksAtEnd + 3; }));
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_TRUE(watcher.isWatching(other.pid()));
 }
 
 } // namespace

@@ -58,8 +58,9 @@ ProcState readProcState(pid_t pid) {
 
 } // namespace
 
-ProcessWatcher::ProcessWatcher(QObject* parent) : QObject(parent), mCheckTimer(new QTimer(this)) {
-    mCheckTimer->setInterval(kCheckIntervalMs);
+ProcessWatcher::ProcessWatcher(std::chrono::milliseconds checkInterval, QObject* parent)
+    : QObject(parent), mCheckTimer(new QTimer(this)) {
+    mCheckTimer->setInterval(checkInterval);
     connect(mCheckTimer, &QTimer::timeout, this, &ProcessWatcher::checkProcesses);
 }
 
@@ -99,6 +100,7 @@ bool ProcessWatcher::watch(pid_t pid) {
 }
 
 void ProcessWatcher::checkProcesses() {
+    ++mChecks;
     std::vector<pid_t> ended;
     for (auto& [pid, startTime] : mChecked) {
         const ProcState state = readProcState(pid);

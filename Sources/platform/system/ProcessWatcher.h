@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 
@@ -20,7 +22,11 @@ class ProcessWatcher : public QObject {
     Q_OBJECT
 
 public:
-    explicit ProcessWatcher(QObject* parent = nullptr);
+    // The interval of the /proc check that stands in where no pidfd can be had.
+    static constexpr std::chrono::milliseconds kCheckInterval{1000};
+
+    explicit ProcessWatcher(std::chrono::milliseconds checkInterval = kCheckInterval,
+                            QObject* parent = nullptr);
 
     // Starts watching pid. Answers false only when there is no such process (it has ended, or
     // pid is 0 or less); otherwise the process is watched and its end will be reported once.
@@ -29,9 +35,8 @@ public:
     bool isWatching(pid_t pid) const;
     // Whether pid is watched by the /proc check, not by a pidfd.
     bool isCheckedOnTimer(pid_t pid) const { return mChecked.count(pid) != 0; }
-
-    // The interval of the /proc check.
-    static constexpr int kCheckIntervalMs = 1000;
+    // How many /proc checks have run so far.
+    std::uint64_t checks() const { return mChecks; }
 
 signals:
     void processEnded(pid_t pid);
@@ -44,6 +49,7 @@ private:
     // that comes back with another start time belongs to a new process.
     std::map<pid_t, std::optional<unsigned long long>> mChecked;
     QTimer* mCheckTimer;
+    std::uint64_t mChecks = 0;
 };
 
 } // namespace perch

@@ -44,7 +44,9 @@ Workspace& Workspace::shared() {
     return *workspace;
 }
 
-Workspace::Workspace() : mWatcher(new ProcessWatcher(this)), mLogind(new LogindMonitor(this)) {
+Workspace::Workspace()
+    : mWatcher(new ProcessWatcher(ProcessWatcher::kCheckInterval, this)),
+      mLogind(new LogindMonitor(this)) {
     connect(mWatcher, &ProcessWatcher::processEnded, this, &Workspace::processEnded);
     connect(mLogind, &LogindMonitor::willSleep, this, [this] { emit willSleep({}); });
     connect(mLogind, &LogindMonitor::didWake, this, [this] { emit didWake({}); });
