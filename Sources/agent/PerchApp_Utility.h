@@ -72,8 +72,6 @@ public:
     // The settings record archived in data: the dictionary decoded from it; nullopt when data is
     // nullptr, does not decode, or decodes to anything other than a dictionary.
     static std::optional<perch::Value> decodeDataToDict(const perch::Bytes* data);
-    // Forgets the cached system version.
-    static void resetOSVersionForTesting();
 
     // --- Version panel ---
     // The dynamic property that carries a view's tag.
@@ -103,7 +101,6 @@ private:
 
     static inline ButtonStatusFunction sDSBtnFunctionCheck = nullptr;
     static inline QString sDataSourceProblem;
-    static inline std::int32_t sOSVersion = 0;
 };
 
 // A path's last component without its extension: "PerchScan.app" gives "PerchScan".

@@ -2,61 +2,47 @@
 #include "SettingsFixture.h"
 
 #include "platform/system/SystemVersion.h"
+#include "settings/PreferencesLocation.h"
+
+#include <vector>
 
 namespace {
 
 using perch::Dictionary;
 using perch::SystemVersion;
 using perch::Value;
+using perch::settings::preferencesFilePath;
+using perch::settings::SystemVersionCache;
 using perch::test::number;
 using perch::test::SettingsTest;
 
-class PlistPathTest : public SettingsTest {
-protected:
-    void SetUp() override {
-        SettingsTest::SetUp();
-        PerchApp_Utility::resetOSVersionForTesting();
-    }
-    void TearDown() override {
-        SystemVersion::restoreForTesting();
-        PerchApp_Utility::resetOSVersionForTesting();
-        SettingsTest::TearDown();
-    }
-
-    static void useVersion(std::optional<std::int32_t> version) {
-        SystemVersion::setForTesting(version);
-        PerchApp_Utility::resetOSVersionForTesting();
-    }
-};
+using PlistPathTest = SettingsTest;
 
 TEST_F(PlistPathTest, BothSidesOf10_8WithEachCombinationOfFiles) {
-    enum Read { None, WithExtension, Bare };
     struct Case {
-        std::optional<std::int32_t> version;
+        std::int32_t version; // 0: the version could not be read
         bool withExtension;
         bool bare;
         bool bareChosen;
-        Read read;
     };
-    const std::optional<std::int32_t> failed;
     const Case cases[] = {
-        {0x1075, false, false, false, None},
-        {0x1075, true, false, false, WithExtension},
-        {0x1075, false, true, false, None},
-        {0x1075, true, true, false, WithExtension},
-        {0x107F, true, true, false, WithExtension},
-        {0x1080, false, false, false, None},
-        {0x1080, true, false, false, WithExtension},
-        {0x1080, false, true, false, None},
-        {0x1080, true, true, true, Bare},
-        {SystemVersion::kModern, false, true, false, None},
-        {SystemVersion::kModern, true, true, true, Bare},
-        {failed, true, false, false, WithExtension},
-        {failed, true, true, false, WithExtension},
+        {0x1075, false, false, false},
+        {0x1075, true, false, false},
+        {0x1075, false, true, false},
+        {0x1075, true, true, false},
+        {0x107F, true, true, false},
+        {0x1080, false, false, false},
+        {0x1080, true, false, false},
+        {0x1080, false, true, false},
+        {0x1080, true, true, true},
+        {SystemVersion::kModern, false, true, false},
+        {SystemVersion::kModern, true, true, true},
+        {0, true, false, false},
+        {0, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
-                     << "version " << std::hex << c.version.value_or(0) << ", file with extension "
+                     << "version " << std::hex << c.version << ", file with extension "
                      << c.withExtension << ", bare file " << c.bare);
         QDir(preferencesFolder()).removeRecursively();
         if (c.withExtension)
@@ -64,13 +50,62 @@ TEST_F(PlistPathTest, BothSidesOf10_8WithEachCombinationOfFiles) {
         if (c.bare)
             writePreferences(Value(Dictionary{{"ZB_AppState", number(2)}}), PreferencesFormat::Xml,
                              false);
-        useVersion(c.version);
-
-        EXPECT_EQ(PerchApp_Utility::getPlistPath(), preferencesPath(!c.bareChosen));
-        // The start-up read takes the file the path names, or finds no record there.
-        auto controller = startController();
-        EXPECT_EQ(controller->state().mAppState, std::uint32_t(c.read == None ? 0 : c.read));
+        EXPECT_EQ(preferencesFilePath(preferencesFolder(), "org.perch.PerchScan", c.version),
+                  preferencesPath(!c.bareChosen));
     }
+}
+
+// The agent on this system: the start-up read takes the file the path names, or finds no record.
+TEST_F(PlistPathTest, TheAgentReadsTheFileItsSystemNames) {
+    enum Read { None, WithExtension, Bare };
+    struct Case {
+        bool withExtension;
+        bool bare;
+        Read read;
+    };
+    const Case cases[] = {
+        {false, false, None},
+        {true, false, WithExtension},
+        {false, true, None},
+        {true, true, Bare},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "file with extension " << c.withExtension << ", bare file " << c.bare);
+        QDir(preferencesFolder()).removeRecursively();
+        if (c.withExtension)
+            writePreferences(Value(Dictionary{{"ZB_AppState", number(1)}}));
+        if (c.bare)
+            writePreferences(Value(Dictionary{{"ZB_AppState", number(2)}}), PreferencesFormat::Xml,
+                             false);
+        EXPECT_EQ(PerchApp_Utility::getPlistPath(), preferencesPath(c.read != Bare));
+        auto controller = startController();
+        EXPECT_EQ(controller->state().mAppState, std::uint32_t(c.read));
+    }
+}
+
+TEST(PreferencesFilePathTest, IdentifiersThatNameNoFile) {
+    for (const std::string identifier : {"", "/", "../org.perch.PerchScan", "a/b"})
+        EXPECT_EQ(preferencesFilePath(QStringLiteral("/home/u/Library/Preferences"), identifier,
+                                      SystemVersion::kModern),
+                  QString())
+            << identifier;
+}
+
+TEST(SystemVersionCacheTest, VersionIsAskedOnceAndAFailureAgain) {
+    std::vector<std::optional<std::int32_t>> answers{std::nullopt, 0x1080, 0x1075};
+    int asked = 0;
+    SystemVersionCache version([&](std::int32_t& out) -> std::int32_t {
+        const auto answer = answers.at(static_cast<std::size_t>(asked++));
+        if (!answer)
+            return -5550;
+        out = *answer;
+        return 0;
+    });
+    EXPECT_EQ(version.current(), 0);
+    EXPECT_EQ(version.current(), 0x1080);
+    EXPECT_EQ(version.current(), 0x1080);
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(PlistPathTest, NoPathWithoutMainApplicationOrUsableIdentifier) {
@@ -105,17 +140,6 @@ TEST_F(PlistPathTest, NoPathWithoutMainApplicationOrUsableIdentifier) {
         other.makeMain(agent);
         EXPECT_EQ(PerchApp_Utility::getPlistPath(), QString());
     }
-}
-
-TEST_F(PlistPathTest, VersionIsAskedOnceAndAFailureAgain) {
-    useVersion(std::nullopt);
-    EXPECT_EQ(PerchApp_Utility::currentOSVersion(), 0);
-    SystemVersion::setForTesting(0x1080);
-    EXPECT_EQ(PerchApp_Utility::currentOSVersion(), 0x1080);
-    SystemVersion::setForTesting(0x1075);
-    EXPECT_EQ(PerchApp_Utility::currentOSVersion(), 0x1080);
-    SystemVersion::setForTesting(std::nullopt);
-    EXPECT_EQ(PerchApp_Utility::currentOSVersion(), 0x1080);
 }
 
 } // namespace
