@@ -2,7 +2,6 @@
 
 #include "agent/AgentLog.h"
 #include "platform/system/LoadableBundle.h"
-#include "platform/system/ProcessManager.h"
 #include "platform/workspace/Workspace.h"
 
 #include <QDir>
@@ -33,7 +32,9 @@ QString stringByDeletingPathExtension(const QString& path) {
     return dot > slash + 1 ? path.left(dot) : path;
 }
 
-bool PerchApp_Utility::isAppLaunched() {
+bool PerchApp_Utility::isAppLaunched() { return isAppLaunched(perch::ProcessManager::system()); }
+
+bool PerchApp_Utility::isAppLaunched(const perch::ProcessManager::Table& processes) {
     BundleIdentity mainApp;
     if (const auto bundle = mainAppBundle()) {
         mainApp.identifier = bundle->bundleIdentifier();
@@ -44,8 +45,8 @@ bool PerchApp_Utility::isAppLaunched() {
         agent.identifier = own->bundleIdentifier();
         agent.executable = own->executablePath();
     }
-    for (pid_t pid : perch::ProcessManager::processes()) {
-        const auto process = perch::ProcessManager::information(pid);
+    for (pid_t pid : perch::ProcessManager::processes(processes)) {
+        const auto process = processes.information(pid);
         if (!process)
             continue;
         const bool mainAppMatches = isCopyFromElsewhere(*process, mainApp);

@@ -3,6 +3,7 @@
 #include "PerchDataSource.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Value.h"
+#include "platform/system/ProcessManager.h"
 
 #include <QIcon>
 #include <QString>
@@ -23,8 +24,10 @@ public:
     using ButtonStatusFunction = GetZBButtonStatusFunc;
 
     // --- Single-instance test ---
-    // True when another copy of the agent, or of the main application, runs from another place.
+    // True when another copy of the agent, or of the main application, runs from another place:
+    // among the system's processes, or those of the table given.
     static bool isAppLaunched();
+    static bool isAppLaunched(const perch::ProcessManager::Table& processes);
 
     // --- Device bridge ---
     // The folder the data sources are looked up in, with a trailing "/", the first of: the one

@@ -1,4 +1,5 @@
 #include "AgentFixture.h"
+#include "FakeProcessTable.h"
 
 #include "platform/system/ProcessManager.h"
 
@@ -20,8 +21,6 @@ const QString kProgram = QStringLiteral(PERCH_SCAN_APP "/Contents/MacOS/PerchSca
 
 class SingleInstanceTest : public AgentTest {
 protected:
-    void TearDown() override { ProcessManager::clearFakesForTesting(); }
-
     // A harmless long-running program in a bundle that carries identifier, at relativePath.
     pid_t startCarrying(const QString& relativePath, const std::string& identifier) {
         const QString bundle =
@@ -66,14 +65,15 @@ TEST_F(SingleInstanceTest, CopiesFromElsewhereAreObstacles) {
 
 TEST_F(SingleInstanceTest, ProcessesThatCannotBeMadeForReal) {
     // The main application's identifier without an executable entry counts as a copy.
-    ProcessManager::addFakeForTesting(
+    perch::test::FakeProcessTable withoutExecutable;
+    withoutExecutable.add(
         ProcessManager::Information{std::nullopt, std::string("org.perch.PerchScan")});
-    EXPECT_TRUE(PerchApp_Utility::isAppLaunched());
-    ProcessManager::clearFakesForTesting();
+    EXPECT_TRUE(PerchApp_Utility::isAppLaunched(withoutExecutable));
 
     // A process without information is passed over.
-    ProcessManager::addFakeForTesting(std::nullopt);
-    EXPECT_FALSE(PerchApp_Utility::isAppLaunched());
+    perch::test::FakeProcessTable withoutInformation;
+    withoutInformation.add(std::nullopt);
+    EXPECT_FALSE(PerchApp_Utility::isAppLaunched(withoutInformation));
 }
 
 // The processes of another user never count, whatever a privileged agent could read of them.
@@ -81,23 +81,23 @@ TEST_F(SingleInstanceTest, AnotherUsersProcessesAreNotListed) {
     const std::string mainAppProgram =
         (tree.mainAppPath() + "/Contents/MacOS/PerchScan").toStdString();
     const uid_t otherUser = getuid() + 1;
-    const pid_t copy = ProcessManager::addFakeForTesting(
+    perch::test::FakeProcessTable processes;
+    const pid_t copy = processes.add(
         ProcessManager::Information{"/opt/Copy/PerchScan.app/Contents/MacOS/PerchScan",
                                     std::string("org.perch.PerchScan")},
         otherUser);
-    const pid_t atLocatedPath = ProcessManager::addFakeForTesting(
+    const pid_t atLocatedPath = processes.add(
         ProcessManager::Information{mainAppProgram, std::string("org.perch.PerchScan")}, otherUser);
-    const auto pids = ProcessManager::processes();
-    EXPECT_EQ(std::find(pids.begin(), pids.end(), copy), pids.end());
-    EXPECT_EQ(std::find(pids.begin(), pids.end(), atLocatedPath), pids.end());
-    EXPECT_FALSE(PerchApp_Utility::isAppLaunched());
-    auto controller = startController();
-    EXPECT_FALSE(controller->state().mOpenAppStatus);
+    EXPECT_EQ(ProcessManager::processes(processes), std::vector<pid_t>{});
+    EXPECT_FALSE(PerchApp_Utility::isAppLaunched(processes));
 
     // The same entries as the user's own do count.
-    ProcessManager::addFakeForTesting(ProcessManager::Information{
+    const pid_t own = processes.add(ProcessManager::Information{
         "/opt/Copy/PerchScan.app/Contents/MacOS/PerchScan", std::string("org.perch.PerchScan")});
-    EXPECT_TRUE(PerchApp_Utility::isAppLaunched());
+    EXPECT_EQ(ProcessManager::processes(processes), std::vector<pid_t>{own});
+    EXPECT_TRUE(PerchApp_Utility::isAppLaunched(processes));
+    EXPECT_NE(copy, own);
+    EXPECT_NE(atLocatedPath, own);
 }
 
 // Upgraded in place while it runs, the main application's program file is replaced: /proc shows

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 using perch::ProcessManager;
@@ -57,6 +59,26 @@ TEST(ProcessManagerTest, ReadsRealProcesses) {
     const auto pids = ProcessManager::processes();
     EXPECT_NE(std::find(pids.begin(), pids.end(), getpid()), pids.end());
     EXPECT_FALSE(ProcessManager::information(0).has_value());
+}
+
+// Another user's process is never listed, even to root, who could read it.
+TEST(ProcessManagerTest, AnotherUsersProcessIsNotListed) {
+    if (getuid() != 0)
+        GTEST_SKIP() << "only root can start a process of another user";
+    QProcess other;
+    other.setChildProcessModifier([] {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(127);
+    });
+    other.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(other.waitForStarted());
+    const auto pid = static_cast<pid_t>(other.processId());
+    // The child dropped to the other user before it ran sleep.
+    EXPECT_TRUE(ProcessManager::information(pid).has_value());
+    const auto pids = ProcessManager::processes();
+    EXPECT_EQ(std::find(pids.begin(), pids.end(), pid), pids.end());
+    other.kill();
+    other.waitForFinished();
 }
 
 TEST(WorkspaceTest, FullPathForApplication) {

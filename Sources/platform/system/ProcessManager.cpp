@@ -17,16 +17,6 @@
 namespace perch {
 namespace {
 
-// Above /proc/sys/kernel/pid_max's ceiling (2^22), so never a real process.
-constexpr pid_t kFirstFakePid = 1 << 23;
-
-struct Fake {
-    pid_t pid;
-    std::optional<ProcessManager::Information> information;
-    uid_t realUserId;
-};
-std::vector<Fake> gFakes;
-
 // The kernel's mark on the link of a program whose file is gone.
 constexpr std::string_view kDeletedMark = " (deleted)";
 
@@ -74,41 +64,52 @@ std::string programPath(const char* link, std::string target) {
     return target;
 }
 
+// The processes /proc shows.
+class SystemTable : public ProcessManager::Table {
+public:
+    std::vector<std::pair<pid_t, uid_t>> entries() const override {
+        std::vector<std::pair<pid_t, uid_t>> entries;
+        if (DIR* proc = ::opendir("/proc")) {
+            while (const dirent* entry = ::readdir(proc))
+                if (const auto pid = parsePid(entry->d_name))
+                    if (const auto uid = realUserId(*pid))
+                        entries.emplace_back(*pid, *uid);
+            ::closedir(proc);
+        }
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }
+
+    std::optional<ProcessManager::Information> information(pid_t pid) const override {
+        char link[64];
+        std::snprintf(link, sizeof link, "/proc/%d/exe", static_cast<int>(pid));
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(link, target, sizeof target - 1);
+        if (length <= 0)
+            return std::nullopt; // ended, a kernel thread, or another user's
+        ProcessManager::Information info;
+        info.executable = programPath(link, std::string(target, static_cast<std::size_t>(length)));
+        if (auto bundlePath = ProcessManager::enclosingBundlePath(*info.executable))
+            if (auto bundle = Bundle::withPath(*bundlePath))
+                info.bundleIdentifier = bundle->bundleIdentifier();
+        return info;
+    }
+};
+
 } // namespace
 
-std::vector<pid_t> ProcessManager::processes() {
-    const uid_t self = ::getuid();
-    std::vector<pid_t> pids;
-    if (DIR* proc = ::opendir("/proc")) {
-        while (const dirent* entry = ::readdir(proc))
-            if (auto pid = parsePid(entry->d_name); pid && realUserId(*pid) == self)
-                pids.push_back(*pid);
-        ::closedir(proc);
-    }
-    std::sort(pids.begin(), pids.end());
-    for (const Fake& fake : gFakes)
-        if (fake.realUserId == self)
-            pids.push_back(fake.pid);
-    return pids;
+const ProcessManager::Table& ProcessManager::system() {
+    static const SystemTable table;
+    return table;
 }
 
-std::optional<ProcessManager::Information> ProcessManager::information(pid_t pid) {
-    for (const Fake& fake : gFakes)
-        if (fake.pid == pid)
-            return fake.information;
-
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/%d/exe", static_cast<int>(pid));
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(link, target, sizeof target - 1);
-    if (length <= 0)
-        return std::nullopt; // ended, a kernel thread, or another user's
-    Information info;
-    info.executable = programPath(link, std::string(target, static_cast<std::size_t>(length)));
-    if (auto bundlePath = enclosingBundlePath(*info.executable))
-        if (auto bundle = Bundle::withPath(*bundlePath))
-            info.bundleIdentifier = bundle->bundleIdentifier();
-    return info;
+std::vector<pid_t> ProcessManager::processes(const Table& table) {
+    const uid_t self = ::getuid();
+    std::vector<pid_t> pids;
+    for (const auto& [pid, uid] : table.entries())
+        if (uid == self)
+            pids.push_back(pid);
+    return pids;
 }
 
 std::optional<std::string> ProcessManager::enclosingBundlePath(const std::string& executable) {
@@ -124,13 +125,5 @@ std::optional<std::string> ProcessManager::enclosingBundlePath(const std::string
     }
     return path;
 }
-
-pid_t ProcessManager::addFakeForTesting(std::optional<Information> information, uid_t realUserId) {
-    const pid_t pid = kFirstFakePid + static_cast<pid_t>(gFakes.size());
-    gFakes.push_back(Fake{pid, std::move(information), realUserId});
-    return pid;
-}
-
-void ProcessManager::clearFakesForTesting() { gFakes.clear(); }
 
 } // namespace perch

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace perch {
@@ -20,22 +21,29 @@ public:
         std::optional<std::string> bundleIdentifier;
     };
 
-    // The ids of the running processes whose real user is this process's real user, in ascending
-    // order, fake entries last: another user's processes are never listed, even to a process
-    // privileged enough to read them.
-    static std::vector<pid_t> processes();
-    // What is known of a process; nullopt when it has ended or cannot be read (another user's).
-    static std::optional<Information> information(pid_t pid);
+    // A table of processes: the system's, read from /proc, or one that a test makes up (a process
+    // of a bundle whose information lacks the executable, another user's process).
+    class Table {
+    public:
+        virtual ~Table() = default;
+        // Every process with its real user id, in ascending order of id; a process that ends
+        // while it is read is left out.
+        virtual std::vector<std::pair<pid_t, uid_t>> entries() const = 0;
+        // What is known of a process; nullopt when it has ended or cannot be read.
+        virtual std::optional<Information> information(pid_t pid) const = 0;
+    };
+    static const Table& system();
+
+    // The ids of the processes in table whose real user is this process's real user, in
+    // ascending order: another user's processes are never listed, even to a process privileged
+    // enough to read them.
+    static std::vector<pid_t> processes(const Table& table = system());
+    // What is known of a process (another user's cannot be read).
+    static std::optional<Information> information(pid_t pid) { return system().information(pid); }
 
     // The bundle folder whose Contents/MacOS holds executable: "X.app/Contents/MacOS/X" gives
     // "X.app"; nullopt when the executable lies in no bundle.
     static std::optional<std::string> enclosingBundlePath(const std::string& executable);
-
-    // Entries that cannot be made for real (a process of a bundle whose information lacks the
-    // executable, another user's process, say). Fake ids are above the kernel's pid range.
-    static pid_t addFakeForTesting(std::optional<Information> information,
-                                   uid_t realUserId = ::getuid());
-    static void clearFakesForTesting();
 };
 
 } // namespace perch
