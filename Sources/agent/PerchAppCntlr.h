@@ -112,8 +112,6 @@ public:
     void createDefaultMenuItem();
     void menuNeedsUpdate(QMenu* menu);
     void selectedAction(QAction* sender);
-    void openVersionPanel();
-
     void rebuildMenuFromPreferences();
     void menuStateChanged();
 
@@ -130,6 +128,7 @@ public:
 
     // --- Version panel (panel) ---
     void awakeFromNib();
+    void openVersionPanel();
 
     // The values the parts share.
     const perch::AgentState& state() const { return *mState; }
