@@ -19,6 +19,7 @@
 #include "agent/PerchAppCntlr.h"
 #include "agent/PerchApp_Utility.h"
 #include "menu/JobMenuItems.h"
+#include "menu/StatusMenuPart.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -97,7 +98,7 @@ void BM_MenuRefresh(benchmark::State& state) {
     }
     PerchAppCntlr controller;
     controller.init();
-    QMenu& menu = *controller.statusItemMenu();
+    QMenu& menu = *controller.menu().statusMenu();
     for (auto _ : state)
         emit menu.aboutToShow();
     state.counters["items"] = static_cast<double>(menu.actions().size());
@@ -122,7 +123,7 @@ void refreshPictureFiles(benchmark::State& state, bool changed) {
     picture = QImage();
     PerchAppCntlr controller;
     controller.init();
-    QMenu& menu = *controller.statusItemMenu();
+    QMenu& menu = *controller.menu().statusMenu();
     const qint64 before = perch::test::residentKiB();
     QFile file(picturePath);
     qint64 second = 0;
@@ -221,7 +222,7 @@ void BM_ChooseJobWhileMainAppRuns(benchmark::State& state) {
         state.SkipWithError("the main application did not report in");
         return;
     }
-    QMenu& menu = *running.controller.statusItemMenu();
+    QMenu& menu = *running.controller.menu().statusMenu();
     emit menu.aboutToShow();
     QAction* job = nullptr;
     for (QAction* item : menu.actions())

@@ -1,28 +1,16 @@
-// Start-up, quit, workspace notifications, the polling timer and the watching switch.
+// The parts made and wired; start-up, quit, workspace notifications, and the operations, each
+// delegated to its part.
 #include "agent/PerchAppCntlr.h"
 
 #include "agent/AgentLog.h"
 #include "agent/ButtonWatcher.h"
 #include "agent/PerchApp_Utility.h"
 #include "link/MainAppLink.h"
-#include "menu/PreferencesWatcher.h"
+#include "menu/StatusMenuPart.h"
 #include "panel/VersionPanel.h"
 #include "platform/system/Clock.h"
-#include "platform/ui/NamedImage.h"
-#include "platform/ui/StatusItem.h"
-#include "platform/ui/StatusMenu.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QTimer>
-
-namespace {
-// Gives up object once control is back in the event loop.
-template <typename T> void releaseLater(std::unique_ptr<T>& object) {
-    if (object)
-        object.release()->deleteLater();
-}
-} // namespace
 
 PerchAppCntlr::PerchAppCntlr(std::shared_ptr<perch::AgentState> state)
     : mState(std::move(state)), mLoginItems(&PerchApp_Utility::ownBundlePath),
@@ -49,14 +37,34 @@ PerchAppCntlr::PerchAppCntlr(std::shared_ptr<perch::AgentState> state)
                   },
               .connectionChanged =
                   [this](std::int32_t connectStatus) {
-                      mStatusItem->setImage(perch::NamedImage::imageNamed(
-                          perch::agent::ButtonWatcher::statusIconName(connectStatus)));
+                      mMenu->setStatusImage(
+                          perch::agent::ButtonWatcher::statusIconName(connectStatus));
                   },
               .menuStateChanged = [this] { menuStateChanged(); },
-          })) {
+          })),
+      mMenu(std::make_unique<perch::menu::StatusMenuPart>(
+          *mState, perch::menu::StatusMenuPart::Callbacks{
+                       .mainAppPath = &PerchApp_Utility::getMainAppPath,
+                       .preferencesPath = &PerchApp_Utility::getPlistPath,
+                       .askForData = [this] { transAppDataCheck(true); },
+                       .loginEntry =
+                           [this](bool add) { loginEntry(PerchApp_Utility::ownBundlePath(), add); },
+                       .showAlert = [this] { showAlert(); },
+                       .quit =
+                           [this] {
+                               if (perch::Application* app = perch::Application::shared())
+                                   app->terminate(this);
+                           },
+                       .sendVersionPanel = [this] { transVersionPanelInfo(); },
+                       .openVersionPanel = [this] { openVersionPanel(); },
+                       .activateMainApp = [this] { transAppActiveWindowInfo(); },
+                       .launchMainApp = [this] { launchMainApp(); },
+                       .sendScan = [this](std::int32_t jobNumber) { transScanInfo(jobNumber); },
+                   })) {
     // Children, so that the controller's object tree shows the parts' Qt objects.
     mLink->setParent(this);
     mWatcher->setParent(this);
+    mMenu->setParent(this);
 }
 
 PerchAppCntlr::~PerchAppCntlr() = default;
@@ -70,31 +78,22 @@ PerchAppCntlr* PerchAppCntlr::init() {
     terminateTimer();
     mLink->setTarget(getTargetDescriptor());
     makeDefMenuItems();
-    mStatusItem = perch::StatusItem::statusItemWithLength(perch::StatusItem::kVariableLength);
-    mStatusItemMenu = std::make_unique<perch::StatusMenu>();
     mState->mStartingAppPlugInScn = false;
     mState->mShowIcnLogInPC = true;
     mState->mAppState = 0;
     mState->mModalFlag = false;
-    mDammyImage = std::make_unique<QPixmap>(16, 16);
-    mDammyImage->fill(Qt::transparent);
-    mStatusItem->setImage(perch::NamedImage::imageNamed(
-        perch::agent::ButtonWatcher::statusIconName(mState->mConnectErr)));
-    mStatusItem->setHighlightMode(true);
-    mStatusItem->setMenu(mStatusItemMenu.get());
     const QString driverName =
         PerchApp_Utility::stringFromInfoDict(QStringLiteral("QMTwainDriverName"));
-    if (!driverName.isEmpty())
-        mStatusItem->setToolTip(stringByDeletingPathExtension(driverName));
-    connect(mStatusItemMenu.get(), &QMenu::aboutToShow, this,
-            [this] { menuNeedsUpdate(mStatusItemMenu.get()); });
+    mMenu->createStatusItem(perch::agent::ButtonWatcher::statusIconName(mState->mConnectErr),
+                            driverName.isEmpty() ? QString()
+                                                 : stringByDeletingPathExtension(driverName));
     createDefaultMenuItem();
     while (deleteJunkLoginItem()) {
     }
     // The settings read builds the job items too, so that a tray that reads the menu before
     // opening it (as panels do when the item registers) has it whole; the file is watched from
     // here on for the same reason.
-    watchPreferences();
+    mMenu->watchPreferences();
     rebuildMenuFromPreferences();
     setNotification();
     runTimer();
@@ -126,16 +125,7 @@ void PerchAppCntlr::applicationWillTerminate(const perch::Notification&) {
         transCloseAppInfo();
     }
     loginEntry(PerchApp_Utility::ownBundlePath(), mState->mShowIcnLogInPC);
-    // Quit may be chosen in the menu itself: the menu and its items go once that choice is over.
-    releaseLater(mDefFoaMItem);
-    releaseLater(mDef01MItem);
-    releaseLater(mDef0301MItem);
-    releaseLater(mDef0302MItem);
-    mDammyImage.reset();
-    if (mStatusItem)
-        mStatusItem->setMenu(nullptr);
-    releaseLater(mStatusItemMenu);
-    mPreferencesWatcher.reset();
+    mMenu->releaseMenu();
     mLink->setTarget(std::nullopt);
 }
 
@@ -219,8 +209,6 @@ std::optional<perch::AEDesc> PerchAppCntlr::getTargetDescriptor() {
     return perch::link::targetDescriptor(PerchApp_Utility::mainAppBundle());
 }
 
-const std::optional<perch::AEDesc>& PerchAppCntlr::targetAppAed() const { return mLink->target(); }
-
 void PerchAppCntlr::transConnectInfo(std::int16_t connectStatus, std::uint32_t btnStatus,
                                      std::uint32_t appStatus) {
     mLink->transConnectInfo(connectStatus, btnStatus, appStatus);
@@ -274,3 +262,31 @@ void PerchAppCntlr::openVersionPanel() {
 }
 
 bool PerchAppCntlr::isValidWatchingDeviceBtn() const { return mState->isValidWatchingDeviceBtn(); }
+
+void PerchAppCntlr::checkAppDataPlist(bool createMenu) { mMenu->checkAppDataPlist(createMenu); }
+
+void PerchAppCntlr::createCustomMenuItem(const perch::Value* record, bool createMenu) {
+    mMenu->createCustomMenuItem(record, createMenu);
+}
+
+void PerchAppCntlr::makeDefMenuItems() { mMenu->makeDefMenuItems(); }
+
+void PerchAppCntlr::createDefaultMenuItem() { mMenu->createDefaultMenuItem(); }
+
+void PerchAppCntlr::menuNeedsUpdate(QMenu* menu) { mMenu->menuNeedsUpdate(menu); }
+
+void PerchAppCntlr::selectedAction(QAction* sender) { mMenu->selectedAction(sender); }
+
+void PerchAppCntlr::rebuildMenuFromPreferences() { mMenu->rebuildMenuFromPreferences(); }
+
+void PerchAppCntlr::menuStateChanged() { mMenu->menuStateChanged(); }
+
+std::optional<perch::menu::ItemImage>
+PerchAppCntlr::createFuncItemIcon(std::int32_t funcType, const std::optional<QString>& path) {
+    return perch::menu::StatusMenuPart::createFuncItemIcon(funcType, path);
+}
+
+void PerchAppCntlr::setJobMenuImg(QAction* item, bool isFoaMenu, std::int32_t btnStatus,
+                                  const std::optional<perch::menu::ItemImage>& funcImg) {
+    perch::menu::StatusMenuPart::setJobMenuImg(item, isFoaMenu, btnStatus, funcImg);
+}

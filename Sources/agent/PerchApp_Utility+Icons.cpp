@@ -1,26 +1,13 @@
 // Icons of files, of the folder type and of the default mail application, and the photo
-// application, from the desktop's workspace.
+// application: the menu's (menu/ItemIcons.h).
 #include "agent/PerchApp_Utility.h"
 
-#include "platform/workspace/Workspace.h"
+#include "menu/ItemIcons.h"
 
-#include <QFileInfo>
+QIcon PerchApp_Utility::fileIcnImage(const QString& path) { return perch::menu::fileIcon(path); }
 
-QIcon PerchApp_Utility::fileIcnImage(const QString& path) {
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return {};
-    return perch::Workspace::shared().iconForFile(path);
-}
+QIcon PerchApp_Utility::defaultOSFolderIcnImage() { return perch::menu::folderIcon(); }
 
-QIcon PerchApp_Utility::defaultOSFolderIcnImage() {
-    return perch::Workspace::shared().iconForFileType(QStringLiteral("inode/directory"));
-}
+QString PerchApp_Utility::defaultMailAppPath() { return perch::menu::mailApplicationPath(); }
 
-QString PerchApp_Utility::defaultMailAppPath() {
-    return perch::Workspace::shared().defaultApplicationPathForScheme(QStringLiteral("mailto"));
-}
-
-QString PerchApp_Utility::photoApplicationPath() {
-    const QString name = stringFromInfoDict(QStringLiteral("PerchPhotoApplication"));
-    return name.isEmpty() ? QString() : perch::Workspace::shared().fullPathForApplication(name);
-}
+QString PerchApp_Utility::photoApplicationPath() { return perch::menu::photoApplicationPath(); }

@@ -106,7 +106,7 @@ TEST_F(AgentTest, DecisionOnEachChange) {
             EXPECT_EQ(log.startedPids().size(), startsBefore);
         EXPECT_EQ(controller->state().mConnectErr, c.toConnect);
         EXPECT_EQ(controller->state().mButtonStatus, c.toButton);
-        EXPECT_EQ(controller->statusItem()->imageName(),
+        EXPECT_EQ(controller->menu().statusItem()->imageName(),
                   c.toConnect == -1 ? "bex_osx_disable" : "bex_osx");
         // The launched main application's end must not reach the next row's controller.
         controller.reset();
@@ -121,9 +121,9 @@ TEST_F(AgentTest, UnchangedReadingDoesNothingNotEvenTheIcon) {
     auto controller = startController();
     state->mConnectErr = 0;
     state->mButtonStatus = 1;
-    controller->statusItem()->setImage(std::nullopt);
+    controller->menu().statusItem()->setImage(std::nullopt);
     controller->checkScannerAction(0, 1);
-    EXPECT_EQ(controller->statusItem()->imageName(), "");
+    EXPECT_EQ(controller->menu().statusItem()->imageName(), "");
     EXPECT_TRUE(log.startedPids().empty());
 }
 
@@ -142,13 +142,13 @@ TEST_F(AgentTest, DataSourceInstalledLaterIsFoundAtTheNextTick) {
     setScanner(0, 0);
     auto controller = startController();
     EXPECT_EQ(controller->state().mConnectErr, -1);
-    EXPECT_EQ(controller->statusItem()->imageName(), "bex_osx_disable");
+    EXPECT_EQ(controller->menu().statusItem()->imageName(), "bex_osx_disable");
 
     tree.makeBundle("sources/PerchSimulator.ds",
                     perch::test::BundleTree::builtInfo(PERCH_SIMULATOR_DS),
                     PERCH_SIMULATOR_DS "/Contents/MacOS/PerchSimulator");
     ASSERT_TRUE(perch::test::waitFor([&] { return controller->state().mConnectErr == 0; }));
-    EXPECT_EQ(controller->statusItem()->imageName(), "bex_osx");
+    EXPECT_EQ(controller->menu().statusItem()->imageName(), "bex_osx");
 }
 
 TEST_F(AgentTest, DataSourceWithoutTheFunctionReadsAsUnusable) {

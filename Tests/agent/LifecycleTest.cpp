@@ -29,12 +29,12 @@ TEST_F(AgentTest, StartUpState) {
     EXPECT_FALSE(controller->state().mStartingAppPlugInScn);
     EXPECT_FALSE(controller->state().mModalFlag);
     EXPECT_EQ(controller->state().mAppState, 0u);
-    EXPECT_EQ(controller->statusItem()->imageName(), "bex_osx");
-    EXPECT_EQ(controller->statusItem()->toolTip(), "Perch Simulated Scanner");
-    EXPECT_TRUE(controller->statusItem()->highlightMode());
-    EXPECT_EQ(controller->statusItem()->menu(), controller->statusItemMenu());
-    ASSERT_TRUE(controller->targetAppAed().has_value());
-    EXPECT_EQ(controller->targetAppAed()->data,
+    EXPECT_EQ(controller->menu().statusItem()->imageName(), "bex_osx");
+    EXPECT_EQ(controller->menu().statusItem()->toolTip(), "Perch Simulated Scanner");
+    EXPECT_TRUE(controller->menu().statusItem()->highlightMode());
+    EXPECT_EQ(controller->menu().statusItem()->menu(), controller->menu().statusMenu());
+    ASSERT_TRUE(controller->link().target().has_value());
+    EXPECT_EQ(controller->link().target()->data,
               perch::Bytes(std::string_view("org.perch.PerchScan").begin(),
                            std::string_view("org.perch.PerchScan").end()));
 }
@@ -46,9 +46,9 @@ TEST_F(AgentTest, StartUpWithoutDataSourceOrDriverName) {
     perch::test::useDataSources(tree.root() + "/none");
     auto controller = startController();
     EXPECT_EQ(controller->state().mConnectErr, -1);
-    EXPECT_EQ(controller->statusItem()->imageName(), "bex_osx_disable");
-    EXPECT_EQ(controller->statusItem()->toolTip(), "");
-    EXPECT_FALSE(controller->targetAppAed().has_value());
+    EXPECT_EQ(controller->menu().statusItem()->imageName(), "bex_osx_disable");
+    EXPECT_EQ(controller->menu().statusItem()->toolTip(), "");
+    EXPECT_FALSE(controller->link().target().has_value());
 }
 
 TEST_F(AgentTest, StartUpWithEachFormOfTheAgentsInfoPlist) {
@@ -95,8 +95,8 @@ TEST_F(AgentTest, StartUpWithEachFormOfTheAgentsInfoPlist) {
         perch::test::useDataSources();
         auto controller = startController();
         EXPECT_EQ(controller->state().mConnectErr, c.usable ? 0 : -1);
-        EXPECT_EQ(controller->statusItem()->toolTip().isEmpty(), !c.usable);
-        EXPECT_EQ(controller->targetAppAed().has_value(), c.usable);
+        EXPECT_EQ(controller->menu().statusItem()->toolTip().isEmpty(), !c.usable);
+        EXPECT_EQ(controller->link().target().has_value(), c.usable);
         EXPECT_EQ(PerchApp_Utility::getMainAppPath().isEmpty(), !c.usable);
         EXPECT_TRUE(controller->isPolling());
     }
@@ -250,8 +250,8 @@ TEST_F(AgentTest, QuitSequence) {
     app.terminate();
     EXPECT_TRUE(app.isTerminating());
     EXPECT_FALSE(controller->isPolling());
-    EXPECT_EQ(controller->statusItemMenu(), nullptr);
-    EXPECT_FALSE(controller->targetAppAed().has_value());
+    EXPECT_EQ(controller->menu().statusMenu(), nullptr);
+    EXPECT_FALSE(controller->link().target().has_value());
     // The notifications are gone: a wake no longer starts polling.
     QSignalSpy woke(&Workspace::shared(), &Workspace::didWake);
     logind.emitPrepareForSleep(false);

@@ -108,7 +108,7 @@ TEST_F(LinkTest, NoEventAtAllWhenTheMainApplicationWasMissingAtStart) {
     late.makeMain(late.makeAgent(
         QStringLiteral("Applications/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app")));
     auto controller = startController();
-    EXPECT_FALSE(controller->targetAppAed().has_value());
+    EXPECT_FALSE(controller->link().target().has_value());
     late.makeMainApp(QStringLiteral("Applications/PerchScan.app"));
     ASSERT_FALSE(PerchApp_Utility::getMainAppPath().isEmpty());
 

@@ -187,7 +187,7 @@ TEST_F(MenuTest, QuitFromTheMenuKeepsTheMenuUntilTheChoiceIsOver) {
     closeApp->trigger();
     EXPECT_TRUE(app.isTerminating());
     EXPECT_TRUE(menuAliveAfterQuit);
-    EXPECT_EQ(controller->statusItemMenu(), nullptr);
+    EXPECT_EQ(controller->menu().statusMenu(), nullptr);
     // What the application does once its event loop has ended.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(menu.isNull());

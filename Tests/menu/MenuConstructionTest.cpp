@@ -25,6 +25,7 @@ using namespace perch::test;
 using perch::Array;
 using perch::StatusMenu;
 using perch::Value;
+using perch::menu::DefaultItem;
 
 QString text(const char* key) { return perch::localizedText(QString::fromLatin1(key)); }
 QString item(const char* key, int tag) { return QStringLiteral("%1=%2").arg(text(key)).arg(tag); }
@@ -55,32 +56,32 @@ TEST_F(MenuTest, JobItemsFromStartUpAndGivenToTrays) {
 TEST_F(MenuTest, DefaultItemsWithoutSettings) {
     EXPECT_EQ(openMenu(), defaultItems("JobList_Def03_02"));
     // The pre-built items are the ones shown, and they survive the next opening's trim.
-    EXPECT_EQ(itemWithTag(999), Access::defFoaMItem(*controller));
-    EXPECT_EQ(itemWithTag(1001), Access::def01MItem(*controller));
-    EXPECT_EQ(itemWithTag(1003), Access::def0302MItem(*controller));
-    EXPECT_EQ(Access::def0301MItem(*controller), nullptr);
+    EXPECT_EQ(itemWithTag(999), prebuilt(DefaultItem::FirstScan));
+    EXPECT_EQ(itemWithTag(1001), prebuilt(DefaultItem::Folder));
+    EXPECT_EQ(itemWithTag(1003), prebuilt(DefaultItem::PhotoFolder));
+    EXPECT_EQ(prebuilt(DefaultItem::Photo), nullptr);
     EXPECT_EQ(openMenu(), defaultItems("JobList_Def03_02"));
-    EXPECT_EQ(itemWithTag(999), Access::defFoaMItem(*controller));
+    EXPECT_EQ(itemWithTag(999), prebuilt(DefaultItem::FirstScan));
 }
 
 TEST_F(MenuTest, PhotoApplicationChoosesSlot3) {
     usePhotoApplication(true);
-    ASSERT_NE(Access::def0301MItem(*controller), nullptr);
+    ASSERT_NE(prebuilt(DefaultItem::Photo), nullptr);
     EXPECT_EQ(openMenu(), defaultItems("JobList_Def03_01"));
-    EXPECT_EQ(itemWithTag(1003), Access::def0301MItem(*controller));
+    EXPECT_EQ(itemWithTag(1003), prebuilt(DefaultItem::Photo));
 
     // Removed while the agent runs: the folder variant from then on, even when it comes back.
     ASSERT_TRUE(QDir(photoApplicationPath()).removeRecursively());
     EXPECT_EQ(openMenu(), defaultItems("JobList_Def03_02"));
-    EXPECT_EQ(Access::def0301MItem(*controller), nullptr);
-    EXPECT_NE(itemWithTag(1003), Access::def0302MItem(*controller)); // a fresh item
+    EXPECT_EQ(prebuilt(DefaultItem::Photo), nullptr);
+    EXPECT_NE(itemWithTag(1003), prebuilt(DefaultItem::PhotoFolder)); // a fresh item
     ASSERT_TRUE(QDir().mkpath(photoApplicationPath()));
     EXPECT_EQ(openMenu(), defaultItems("JobList_Def03_01"));
 }
 
 TEST_F(MenuTest, PhotoApplicationNamedButNotInstalled) {
     usePhotoApplication(false);
-    EXPECT_EQ(Access::def0301MItem(*controller), nullptr);
+    EXPECT_EQ(prebuilt(DefaultItem::Photo), nullptr);
     EXPECT_EQ(openMenu(), defaultItems("JobList_Def03_02"));
 }
 
@@ -107,7 +108,7 @@ TEST_F(MenuTest, WithoutAnAddressARunningMainApplicationLeavesTheFixedItemsOnly)
     BundleTree lone;
     lone.makeMain(lone.makeAgent(QStringLiteral("Elsewhere/PerchAgent.app")));
     controller = startController();
-    ASSERT_FALSE(controller->targetAppAed());
+    ASSERT_FALSE(controller->link().target());
     state->mOpenAppStatus = true;
     writePreferences(recordWithJobs({jobEntry(1, "A")}));
     EXPECT_EQ(openMenu(), fixedItems());

@@ -25,7 +25,7 @@ QStringList MenuTest::openMenu() {
 }
 
 const tray::MenuEntries& MenuTest::trayEntries() {
-    return controller->statusItem()->trayItem().menuEntries();
+    return controller->menu().statusItem()->trayItem().menuEntries();
 }
 
 QStringList MenuTest::trayItems() {

@@ -2,6 +2,7 @@
 
 #include "SettingsFixture.h"
 #include "menu/MenuModel.h"
+#include "menu/StatusMenuPart.h"
 #include "platform/tray/MenuEntry.h"
 
 #include <QImage>
@@ -21,7 +22,9 @@ protected:
     std::unique_ptr<PerchAppCntlr> startController();
     // The menu as a user opening it sees it: "title=tag" or "-" per item.
     QStringList openMenu();
-    QMenu& statusMenu() { return *controller->statusItemMenu(); }
+    QMenu& statusMenu() { return *controller->menu().statusMenu(); }
+    // The menu part's pre-built item for a default slot; nullptr when it holds none.
+    QAction* prebuilt(menu::DefaultItem which) { return controller->menu().prebuiltItem(which); }
     // What the status item gives trays of the menu now, and that as menuItems writes it.
     const tray::MenuEntries& trayEntries();
     QStringList trayItems();

@@ -189,7 +189,7 @@ TEST_F(SettingsTest, BadInputEndsInNoRecordOrKeyAbsent) {
         EXPECT_TRUE(controller->state().mShowIcnLogInPC);
         if (noRecord)
             continue;
-        const QMenu& menu = *controller->statusItemMenu();
+        const QMenu& menu = *controller->menu().statusMenu();
         const int base = static_cast<int>(menu.actions().size());
         controller->checkAppDataPlist(true);
         EXPECT_EQ(menuItems(menu, base), c.jobItems);

@@ -38,7 +38,7 @@ protected:
     // The items a read with createMenu adds after what the menu holds now.
     QStringList itemsAfterRead(const Value& record, bool createMenu = true) {
         writePreferences(record);
-        QMenu& menu = *controller->statusItemMenu();
+        QMenu& menu = *controller->menu().statusMenu();
         const int before = static_cast<int>(menu.actions().size());
         controller->checkAppDataPlist(createMenu);
         return menuItems(menu, before);
@@ -75,7 +75,7 @@ TEST_F(JobItemsTest, ItemsInListOrderWithSeparatorAfterTheFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        controller->statusItemMenu()->clear();
+        controller->menu().statusMenu()->clear();
         EXPECT_EQ(itemsAfterRead(recordWithJobs(c.jobs)), c.items);
     }
 }
@@ -88,7 +88,7 @@ TEST_F(JobItemsTest, FirstScanJobIsTitledByTheLocalizedText) {
 }
 
 TEST_F(JobItemsTest, ItemsFollowWhatTheMenuHolds) {
-    QMenu& menu = *controller->statusItemMenu();
+    QMenu& menu = *controller->menu().statusMenu();
     menu.clear();
     for (const char* fixed : {"Fixed 1", "Fixed 2"})
         menu.addAction(QString::fromLatin1(fixed));

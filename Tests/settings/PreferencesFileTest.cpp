@@ -194,7 +194,7 @@ TEST_F(SettingsTest, AgentReadsWhatTheMainApplicationWroteFromItsDescription) {
     EXPECT_EQ(controller->state().mAppState, 306u);
     EXPECT_TRUE(controller->state().mStartingAppPlugInScn);
     EXPECT_FALSE(controller->state().mShowIcnLogInPC);
-    const QMenu& menu = *controller->statusItemMenu();
+    const QMenu& menu = *controller->menu().statusMenu();
     const int base = static_cast<int>(menu.actions().size());
     controller->checkAppDataPlist(true);
     EXPECT_EQ(menuItems(menu, base), (QStringList{perch::localizedText("JobList_Def00") + "=999",

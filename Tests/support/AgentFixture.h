@@ -2,13 +2,14 @@
 
 #include "AlertCloser.h"
 #include "BundleTree.h"
-#include "ControllerAccess.h"
 #include "MainAppLog.h"
 #include "Scanner.h"
 #include "TestSupport.h"
 #include "agent/ButtonWatcher.h"
 #include "agent/PerchAppCntlr.h"
 #include "agent/PerchApp_Utility.h"
+#include "link/MainAppLink.h"
+#include "menu/StatusMenuPart.h"
 #include "platform/system/Application.h"
 #include "platform/ui/StatusItem.h"
 
@@ -48,8 +49,6 @@ protected:
     }
 
     static constexpr std::chrono::milliseconds kTestPollInterval{50};
-
-    using Access = PerchAppCntlrTestAccess;
 
     // The controller's polling timer; nullptr while it does not poll.
     static const QTimer* pollingTimer(const PerchAppCntlr& controller) {

@@ -1,8 +1,8 @@
 // The 37x16 pictures of the job items: the function image by function type, with the agent's
 // fixed images standing in, and the first-scan image with the device-button badge.
-#include "agent/PerchAppCntlr.h"
+#include "menu/StatusMenuPart.h"
 
-#include "agent/PerchApp_Utility.h"
+#include "menu/ItemIcons.h"
 #include "menu/MenuModel.h"
 #include "platform/ui/MenuPicture.h"
 #include "platform/ui/StatusMenu.h"
@@ -13,10 +13,9 @@
 #include <QFileInfo>
 #include <QPixmap>
 
-namespace {
+namespace perch::menu {
 
-using perch::menu::ItemImage;
-namespace menu = perch::menu;
+namespace {
 
 // The canvas of a job item's picture and where its two images go (from the left).
 constexpr QSize kCanvasSize(37, 16);
@@ -31,46 +30,43 @@ constexpr int kEmblemSide = 9;
 const QString sButtonStrings = QStringLiteral("16pix_device_button_white");
 
 std::optional<ItemImage> named(const char* name) {
-    return menu::namedItemImage(QString::fromLatin1(name));
+    return namedItemImage(QString::fromLatin1(name));
 }
 
 // icon fitted, or the fixed image fallbackName when there is none.
 std::optional<ItemImage> fittedOr(const QIcon& icon, const char* fallbackName) {
-    if (auto image = menu::fitted(icon))
+    if (auto image = fitted(icon))
         return image;
     return named(fallbackName);
 }
 
 // The layer for image with its left edge at x, resting on the canvas's bottom edge.
-perch::MenuPicture::Layer layerAt(const ItemImage& image, int x) {
+MenuPicture::Layer layerAt(const ItemImage& image, int x) {
     return {image.icon, QPoint(x, kCanvasSize.height() - image.size.height()), image.size};
 }
 
 } // namespace
 
-std::optional<ItemImage> PerchAppCntlr::createFuncItemIcon(std::int32_t funcType,
-                                                           const std::optional<QString>& path) {
+std::optional<ItemImage> StatusMenuPart::createFuncItemIcon(std::int32_t funcType,
+                                                            const std::optional<QString>& path) {
     switch (funcType) {
-    case menu::kSaveAsFile:
-        return fittedOr(PerchApp_Utility::defaultOSFolderIcnImage(), "16pix_save_as_file_white");
-    case menu::kAttachToMail:
-        return fittedOr(PerchApp_Utility::fileIcnImage(PerchApp_Utility::defaultMailAppPath()),
-                        "16pix_attach_to_email_white");
-    case menu::kPrint: {
+    case kSaveAsFile:
+        return fittedOr(folderIcon(), "16pix_save_as_file_white");
+    case kAttachToMail:
+        return fittedOr(fileIcon(mailApplicationPath()), "16pix_attach_to_email_white");
+    case kPrint: {
         const QString application =
-            path ? perch::Workspace::shared().fullPathForApplication(*path) : QString();
-        return fittedOr(PerchApp_Utility::fileIcnImage(application), "16pix_print_white");
+            path ? Workspace::shared().fullPathForApplication(*path) : QString();
+        return fittedOr(fileIcon(application), "16pix_print_white");
     }
-    case menu::kOpenByApplication:
-        return fittedOr(PerchApp_Utility::fileIcnImage(path.value_or(QString())),
-                        "16pix_open_by_app_white");
-    case menu::kGeneral:
+    case kOpenByApplication:
+        return fittedOr(fileIcon(path.value_or(QString())), "16pix_open_by_app_white");
+    case kGeneral:
         if (path && QFileInfo::exists(*path)) {
-            const QImage image =
-                perch::ImageFileCache::shared().image(*path, menu::kFittedDecodeSize);
+            const QImage image = ImageFileCache::shared().image(*path, kFittedDecodeSize);
             if (!image.isNull())
-                return menu::fitted(QIcon(QPixmap::fromImage(image)));
-            if (auto icon = menu::fitted(PerchApp_Utility::fileIcnImage(*path)))
+                return fitted(QIcon(QPixmap::fromImage(image)));
+            if (auto icon = fitted(fileIcon(*path)))
                 return icon;
         }
         return named("general_16");
@@ -79,20 +75,20 @@ std::optional<ItemImage> PerchAppCntlr::createFuncItemIcon(std::int32_t funcType
     }
 }
 
-void PerchAppCntlr::setJobMenuImg(QAction* item, bool isFoaMenu, std::int32_t btnStatus,
-                                  const std::optional<ItemImage>& funcImg) {
+void StatusMenuPart::setJobMenuImg(QAction* item, bool isFoaMenu, std::int32_t btnStatus,
+                                   const std::optional<ItemImage>& funcImg) {
     if (!item)
         return;
     item->setCheckable(false);
     item->setChecked(false);
 
-    std::vector<perch::MenuPicture::Layer> wide;
-    std::vector<perch::MenuPicture::Layer> square;
+    std::vector<MenuPicture::Layer> wide;
+    std::vector<MenuPicture::Layer> square;
     const std::optional<ItemImage> function = isFoaMenu ? named("16pix_first_scan_white") : funcImg;
     if (function)
         square.push_back({function->icon, QPoint(0, 0), kSquareSize});
     if (isFoaMenu && btnStatus == 1) {
-        if (const auto badge = menu::namedItemImage(sButtonStrings)) {
+        if (const auto badge = namedItemImage(sButtonStrings)) {
             wide.push_back(layerAt(*badge, kBadgeX));
             const int corner = kSquareSize.width() - kEmblemSide;
             square.push_back(
@@ -101,6 +97,8 @@ void PerchAppCntlr::setJobMenuImg(QAction* item, bool isFoaMenu, std::int32_t bt
     }
     if (function)
         wide.push_back(layerAt(*function, kFunctionImageX));
-    perch::StatusMenu::setPictures(item, perch::MenuPicture(kCanvasSize, std::move(wide)).icon(),
-                                   perch::MenuPicture(kSquareSize, std::move(square)).icon());
+    StatusMenu::setPictures(item, MenuPicture(kCanvasSize, std::move(wide)).icon(),
+                            MenuPicture(kSquareSize, std::move(square)).icon());
 }
+
+} // namespace perch::menu

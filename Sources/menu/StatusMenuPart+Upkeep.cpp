@@ -2,9 +2,8 @@
 // the preferences file at start-up and whenever the file changes, its enabling recomputed when
 // the state it depends on changes, and published to the status item after each of these and
 // after each opening.
-#include "agent/PerchAppCntlr.h"
+#include "menu/StatusMenuPart.h"
 
-#include "agent/PerchApp_Utility.h"
 #include "menu/MenuEntries.h"
 #include "menu/MenuLog.h"
 #include "menu/PreferencesWatcher.h"
@@ -14,25 +13,24 @@
 #include <QAction>
 #include <QMenu>
 
-namespace menu = perch::menu;
+namespace perch::menu {
 
-void PerchAppCntlr::watchPreferences() {
-    mPreferencesWatcher =
-        std::make_unique<menu::PreferencesWatcher>([] { return PerchApp_Utility::getPlistPath(); });
+void StatusMenuPart::watchPreferences() {
+    mPreferencesWatcher = std::make_unique<PreferencesWatcher>(mCallbacks.preferencesPath);
     mPreferencesWatcher->setOnChange([this] { return preferencesChanged(); });
 }
 
-bool PerchAppCntlr::preferencesChanged() {
+bool StatusMenuPart::preferencesChanged() {
     // Not while an alert is up: the handler of a choice may be waiting under it with its item.
     // The watcher asks again shortly.
-    if (!perch::RunLoopMode::isDefault())
+    if (!RunLoopMode::isDefault())
         return false;
     qCDebug(lcMenu) << "the preferences file changed: the menu is rebuilt";
     rebuildMenuFromPreferences();
     return true;
 }
 
-void PerchAppCntlr::rebuildMenuFromPreferences() {
+void StatusMenuPart::rebuildMenuFromPreferences() {
     if (!mStatusItemMenu)
         return;
     trimMenu();
@@ -42,29 +40,29 @@ void PerchAppCntlr::rebuildMenuFromPreferences() {
     publishMenu();
 }
 
-void PerchAppCntlr::noteSettingsRead() {
+void StatusMenuPart::noteSettingsRead() {
     if (mPreferencesWatcher)
         mPreferencesWatcher->noteRead();
 }
 
-void PerchAppCntlr::menuStateChanged() {
+void StatusMenuPart::menuStateChanged() {
     if (!mStatusItemMenu)
         return;
     updateMenuItems();
     publishMenu();
 }
 
-void PerchAppCntlr::publishMenu() {
+void StatusMenuPart::publishMenu() {
     if (!mStatusItem || !mStatusItemMenu)
         return;
     mStatusItem->setMenuEntries(
-        menu::menuEntries(*mStatusItemMenu, [this](const QString& key) { chooseMenuItem(key); }));
+        menuEntries(*mStatusItemMenu, [this](const QString& key) { chooseMenuItem(key); }));
 }
 
-void PerchAppCntlr::chooseMenuItem(const QString& key) {
+void StatusMenuPart::chooseMenuItem(const QString& key) {
     if (!mStatusItemMenu)
         return;
-    for (const auto& [itemKey, item] : menu::keyedItems(*mStatusItemMenu)) {
+    for (const auto& [itemKey, item] : keyedItems(*mStatusItemMenu)) {
         if (itemKey == key) {
             item->trigger(); // nothing when the item cannot be chosen now
             return;
@@ -72,3 +70,5 @@ void PerchAppCntlr::chooseMenuItem(const QString& key) {
     }
     qCInfo(lcMenu).noquote() << "choice of" << key << "dropped: the menu no longer holds it";
 }
+
+} // namespace perch::menu

@@ -1,0 +1,35 @@
+// Icons of files, of the folder type and of the default mail application, and the photo
+// application, from the desktop's workspace.
+#include "menu/ItemIcons.h"
+
+#include "platform/core/Bundle.h"
+#include "platform/workspace/Workspace.h"
+
+#include <QFileInfo>
+
+namespace perch::menu {
+
+QIcon fileIcon(const QString& path) {
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return {};
+    return Workspace::shared().iconForFile(path);
+}
+
+QIcon folderIcon() {
+    return Workspace::shared().iconForFileType(QStringLiteral("inode/directory"));
+}
+
+QString mailApplicationPath() {
+    return Workspace::shared().defaultApplicationPathForScheme(QStringLiteral("mailto"));
+}
+
+QString photoApplicationPath() {
+    // The agent's own information dictionary, as the locator reads it.
+    const Bundle* own = Bundle::main();
+    const Value* value = own ? own->objectForInfoDictionaryKey("PerchPhotoApplication") : nullptr;
+    const QString name =
+        value && value->isString() ? QString::fromStdString(*value->asString()) : QString();
+    return name.isEmpty() ? QString() : Workspace::shared().fullPathForApplication(name);
+}
+
+} // namespace perch::menu

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+// What the job items' pictures are made from, as the desktop's workspace gives it.
+namespace perch::menu {
+
+// The workspace's icon for what lies at path; a null icon when path is empty, nothing exists there
+// or it has no icon.
+QIcon fileIcon(const QString& path);
+// The workspace's icon for a folder; null when the desktop has none.
+QIcon folderIcon();
+// The path of the default mail application (the handler of "mailto:"); empty when none.
+QString mailApplicationPath();
+// The path of the application that the agent's Info.plist key PerchPhotoApplication names; empty
+// when the key is absent or empty or no such application is installed.
+QString photoApplicationPath();
+
+} // namespace perch::menu
