@@ -16,7 +16,18 @@ using perch::settings::SystemVersionCache;
 using perch::test::number;
 using perch::test::SettingsTest;
 
-using PlistPathTest = SettingsTest;
+class PlistPathTest : public SettingsTest {
+protected:
+    // Only the files asked for: "<identifier>.plist" with ZB_AppState 1, the bare one with 2.
+    static void writeFiles(bool withExtension, bool bare) {
+        QDir(preferencesFolder()).removeRecursively();
+        if (withExtension)
+            writePreferences(Value(Dictionary{{"ZB_AppState", number(1)}}));
+        if (bare)
+            writePreferences(Value(Dictionary{{"ZB_AppState", number(2)}}), PreferencesFormat::Xml,
+                             false);
+    }
+};
 
 TEST_F(PlistPathTest, BothSidesOf10_8WithEachCombinationOfFiles) {
     struct Case {
@@ -44,12 +55,7 @@ TEST_F(PlistPathTest, BothSidesOf10_8WithEachCombinationOfFiles) {
         SCOPED_TRACE(testing::Message()
                      << "version " << std::hex << c.version << ", file with extension "
                      << c.withExtension << ", bare file " << c.bare);
-        QDir(preferencesFolder()).removeRecursively();
-        if (c.withExtension)
-            writePreferences(Value(Dictionary{{"ZB_AppState", number(1)}}));
-        if (c.bare)
-            writePreferences(Value(Dictionary{{"ZB_AppState", number(2)}}), PreferencesFormat::Xml,
-                             false);
+        writeFiles(c.withExtension, c.bare);
         EXPECT_EQ(preferencesFilePath(preferencesFolder(), "org.perch.PerchScan", c.version),
                   preferencesPath(!c.bareChosen));
     }
@@ -72,12 +78,7 @@ TEST_F(PlistPathTest, TheAgentReadsTheFileItsSystemNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "file with extension " << c.withExtension << ", bare file " << c.bare);
-        QDir(preferencesFolder()).removeRecursively();
-        if (c.withExtension)
-            writePreferences(Value(Dictionary{{"ZB_AppState", number(1)}}));
-        if (c.bare)
-            writePreferences(Value(Dictionary{{"ZB_AppState", number(2)}}), PreferencesFormat::Xml,
-                             false);
+        writeFiles(c.withExtension, c.bare);
         EXPECT_EQ(PerchApp_Utility::getPlistPath(), preferencesPath(c.read != Bare));
         auto controller = startController();
         EXPECT_EQ(controller->state().mAppState, std::uint32_t(c.read));

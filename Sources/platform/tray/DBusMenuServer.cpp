@@ -26,25 +26,15 @@ bool wanted(const QStringList& names, const QString& name) {
 
 } // namespace
 
-DBusMenuServer::DBusMenuServer(QObject* parent)
-    : QObject(parent), mConnection(QStringLiteral("perch-no-connection")) {
-    registerDBusMenuTypes();
-}
+DBusMenuServer::DBusMenuServer(QObject* parent) : QObject(parent) { registerDBusMenuTypes(); }
 
-DBusMenuServer::~DBusMenuServer() {
-    if (mExported)
-        mConnection.unregisterObject(QString::fromLatin1(kObjectPath));
-}
+DBusMenuServer::~DBusMenuServer() = default;
 
 bool DBusMenuServer::exportOn(QDBusConnection connection) {
-    mConnection = std::move(connection);
-    mExported = mConnection.registerObject(QString::fromLatin1(kObjectPath), this,
-                                           QDBusConnection::ExportAllSlots |
-                                               QDBusConnection::ExportAllSignals |
-                                               QDBusConnection::ExportAllProperties);
-    if (!mExported)
-        qCWarning(lcDBusMenu) << "cannot serve the menu at" << kObjectPath;
-    return mExported;
+    if (mExport.serve(std::move(connection), QString::fromLatin1(kObjectPath), this))
+        return true;
+    qCWarning(lcDBusMenu) << "cannot serve the menu at" << kObjectPath;
+    return false;
 }
 
 QString DBusMenuServer::textDirection() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/tray/BusExport.h"
+
 #include "platform/tray/DBusMenuTypes.h"
 #include "platform/tray/MenuEntry.h"
 
@@ -91,8 +93,7 @@ private:
     bool refreshForShowing();
     void unknownId(int id);
 
-    QDBusConnection mConnection;
-    bool mExported = false;
+    BusExport mExport;
     MenuEntries mEntries;
     std::vector<Served> mServed;
     QHash<int, int> mIndexById;

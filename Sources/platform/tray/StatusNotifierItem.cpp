@@ -90,25 +90,17 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, SniToolTip& toolT
 }
 
 StatusNotifierItem::StatusNotifierItem(QString id, QDBusObjectPath menu, QObject* parent)
-    : QObject(parent), mConnection(QStringLiteral("perch-no-connection")), mId(std::move(id)),
-      mMenu(std::move(menu)) {
+    : QObject(parent), mId(std::move(id)), mMenu(std::move(menu)) {
     registerTypes();
 }
 
-StatusNotifierItem::~StatusNotifierItem() {
-    if (mExported)
-        mConnection.unregisterObject(QString::fromLatin1(kObjectPath));
-}
+StatusNotifierItem::~StatusNotifierItem() = default;
 
 bool StatusNotifierItem::exportOn(QDBusConnection connection) {
-    mConnection = std::move(connection);
-    mExported = mConnection.registerObject(QString::fromLatin1(kObjectPath), this,
-                                           QDBusConnection::ExportAllSlots |
-                                               QDBusConnection::ExportAllSignals |
-                                               QDBusConnection::ExportAllProperties);
-    if (!mExported)
-        qCWarning(lcItem) << "cannot serve the tray item at" << kObjectPath;
-    return mExported;
+    if (mExport.serve(std::move(connection), QString::fromLatin1(kObjectPath), this))
+        return true;
+    qCWarning(lcItem) << "cannot serve the tray item at" << kObjectPath;
+    return false;
 }
 
 void StatusNotifierItem::setTitle(const QString& title) {

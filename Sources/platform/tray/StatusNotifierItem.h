@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/tray/BusExport.h"
+
 #include <QByteArray>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -108,8 +110,7 @@ signals:
 private:
     void click(int x, int y);
 
-    QDBusConnection mConnection;
-    bool mExported = false;
+    BusExport mExport;
     QString mId;
     QString mTitle;
     QString mToolTip;
