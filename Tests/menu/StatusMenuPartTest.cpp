@@ -122,8 +122,9 @@ TEST(StatusMenuPart, WithoutSettingsTheMenuHoldsThePrebuiltDefaultItemsUntilRele
     for (const QAction* item : part.statusMenu()->actions())
         tags.push_back(perch::menu::itemTag(*item));
     EXPECT_EQ(tags, (std::vector<std::int64_t>{101, 0, 102, 103, 0, 999, 0, 1001, 1002, 1003}));
+    // The first-scan item is always pre-built; the folder item only where the desktop's icon
+    // theme has a folder picture, so its slot is not checked for the pre-built one here.
     EXPECT_EQ(part.statusMenu()->actions().at(5), part.prebuiltItem(DefaultItem::FirstScan));
-    EXPECT_EQ(part.statusMenu()->actions().at(7), part.prebuiltItem(DefaultItem::Folder));
     // No settings record: the agent stays in the login items; nothing is asked of a main
     // application that does not run.
     EXPECT_EQ(recorded.calls, QStringList{QStringLiteral("loginEntry add")});
