@@ -60,6 +60,8 @@ TEST_F(LinkTest, LaunchTypeAndDataAsTheMainApplicationReadsThem) {
 TEST_F(LinkTest, StatusReplyIsAnXmlPropertyListUnderRtrn) {
     setScanner(0, 6);
     auto controller = startController();
+    // No tick may read the press over the value set here before the query is answered.
+    controller->terminateTimer();
     state->mButtonStatus = 0x80000001u;
     state->mOpenAppStatus = true; // no launch from the press
     const ProcessRun run = perchctlSend({"org.perch.PerchAgent", "evCT", "CkSt"});
