@@ -72,12 +72,14 @@ Value pictureJobsRecord(const QString& picturePath) {
                             {"ZB_JobMdlArray", Value(std::move(jobs))}});
 }
 
-// The agent's bundle tree, made the main bundle, with the simulated scanner plugged in.
+// The agent's bundle tree, whose agent the controllers are made for, with the simulated scanner
+// plugged in.
 struct Stage {
     perch::test::BundleTree tree;
     perch::test::MainAppLog log;
+    const QString agentPath = tree.makeStandardLayout();
+    const PerchApp_Utility utility{perch::test::BundleTree::bundleAt(agentPath)};
     Stage() {
-        tree.makeMain(tree.makeStandardLayout());
         perch::test::useDataSources();
         perch::test::setScanner(0, 0);
     }
@@ -85,9 +87,12 @@ struct Stage {
         static Stage stage;
         return stage;
     }
+    static std::optional<perch::Bundle> agent() {
+        return perch::test::BundleTree::bundleAt(shared().agentPath);
+    }
     bool writePreferences(int entries) {
-        return writePreferencesFile(PerchApp_Utility::getPlistPath().toStdString(),
-                                    settingsRecord(entries), PreferencesFormat::Binary, nullptr);
+        return writePreferencesFile(utility.getPlistPath().toStdString(), settingsRecord(entries),
+                                    PreferencesFormat::Binary, nullptr);
     }
 };
 
@@ -96,7 +101,7 @@ void BM_MenuRefresh(benchmark::State& state) {
         state.SkipWithError("cannot write the preferences");
         return;
     }
-    PerchAppCntlr controller;
+    PerchAppCntlr controller(Stage::agent());
     controller.init();
     QMenu& menu = *controller.menu().statusMenu();
     for (auto _ : state)
@@ -115,13 +120,13 @@ void refreshPictureFiles(benchmark::State& state, bool changed) {
     QImage picture(side, side, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     if (!picture.save(picturePath) ||
-        !writePreferencesFile(PerchApp_Utility::getPlistPath().toStdString(),
+        !writePreferencesFile(Stage::shared().utility.getPlistPath().toStdString(),
                               pictureJobsRecord(picturePath), PreferencesFormat::Binary, nullptr)) {
         state.SkipWithError("cannot write the picture or the preferences");
         return;
     }
     picture = QImage();
-    PerchAppCntlr controller;
+    PerchAppCntlr controller(Stage::agent());
     controller.init();
     QMenu& menu = *controller.menu().statusMenu();
     const qint64 before = perch::test::residentKiB();
@@ -153,7 +158,7 @@ void BM_MenuRefreshFloor(benchmark::State& state) {
         state.SkipWithError("cannot write the preferences");
         return;
     }
-    const QByteArray path = QFile::encodeName(PerchApp_Utility::getPlistPath());
+    const QByteArray path = QFile::encodeName(Stage::shared().utility.getPlistPath());
     QPixmap picture(37, 16);
     picture.fill(Qt::transparent);
     const QIcon icon(picture);
@@ -175,7 +180,7 @@ void BM_MenuRefreshFloor(benchmark::State& state) {
 void BM_StartUpToFirstTick(benchmark::State& state) {
     Stage::shared().writePreferences(10);
     for (auto _ : state) {
-        auto controller = std::make_unique<PerchAppCntlr>();
+        auto controller = std::make_unique<PerchAppCntlr>(Stage::agent());
         controller->init();
         state.PauseTiming();
         controller->applicationWillTerminate({});
@@ -189,7 +194,7 @@ void BM_StartUpToFirstTick(benchmark::State& state) {
 // (photo application, folder icon) and pictures.
 void BM_StartUpDefaultJobItems(benchmark::State& state) {
     Stage::shared().writePreferences(10);
-    PerchAppCntlr controller;
+    PerchAppCntlr controller(Stage::agent());
     controller.init();
     for (auto _ : state)
         controller.makeDefMenuItems();
@@ -198,7 +203,7 @@ void BM_StartUpDefaultJobItems(benchmark::State& state) {
 
 // The controller with the reference main application running and reported in.
 struct RunningMainApp {
-    PerchAppCntlr controller;
+    PerchAppCntlr controller{Stage::agent()};
     bool ready = false;
     RunningMainApp() {
         Stage::shared().writePreferences(10);

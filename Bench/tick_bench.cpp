@@ -34,9 +34,9 @@ void runFromTimer(benchmark::State& state, const std::function<void()>& slot) {
 
 struct Agent {
     perch::test::BundleTree tree;
-    PerchAppCntlr controller;
+    const QString agentPath = tree.makeStandardLayout();
+    PerchAppCntlr controller{perch::test::BundleTree::bundleAt(agentPath)};
     Agent() {
-        tree.makeMain(tree.makeStandardLayout());
         perch::test::useDataSources();
         perch::test::setScanner(0, 0);
         controller.init();
@@ -46,7 +46,8 @@ struct Agent {
 
 void BM_BareDataSourceCallFromTimer(benchmark::State& state) {
     Agent agent;
-    const auto function = PerchApp_Utility::dsBtnFunctionCheck();
+    PerchApp_Utility utility(perch::test::BundleTree::bundleAt(agent.agentPath));
+    const auto function = utility.dsBtnFunctionCheck();
     if (!function) {
         state.SkipWithError("the simulated data source did not load");
         return;

@@ -22,14 +22,14 @@ QVariantMap AgentDiagnostics::status() const {
     const PerchAppCntlr* controller = mController.data();
     if (!controller)
         return {};
-    const auto mainApp = PerchApp_Utility::mainAppBundle();
+    const PerchApp_Utility& utility = controller->utility();
+    const auto mainApp = utility.mainAppBundle();
     const auto identifier = mainApp ? mainApp->bundleIdentifier() : std::nullopt;
     const LaunchStatus launch =
         launchStatusFor(controller->state().mButtonStatus, controller->state().mConnectErr,
                         controller->state().mScanModeNum);
-    const QString dataSource =
-        PerchApp_Utility::stringFromInfoDict(QStringLiteral("QMDataSourceName"));
-    const QString mainAppPath = PerchApp_Utility::getMainAppPath();
+    const QString dataSource = utility.stringFromInfoDict(QStringLiteral("QMDataSourceName"));
+    const QString mainAppPath = utility.getMainAppPath();
     QStringList processes;
     if (!mainAppPath.isEmpty())
         for (const pid_t pid : perch::Workspace::shared().applicationProcesses(mainAppPath))
@@ -49,18 +49,18 @@ QVariantMap AgentDiagnostics::status() const {
         {QStringLiteral("Watching"), controller->isValidWatchingDeviceBtn()},
         {QStringLiteral("MainApplicationRunning"), controller->state().mOpenAppStatus},
         {QStringLiteral("MainApplicationName"),
-         PerchApp_Utility::stringFromInfoDict(QStringLiteral("QMMainAppName"))},
+         utility.stringFromInfoDict(QStringLiteral("QMMainAppName"))},
         {QStringLiteral("MainApplicationPath"), mainAppPath},
         {QStringLiteral("MainApplicationProcesses"), processes.join(u' ')},
         {QStringLiteral("MainApplicationIdentifier"),
          identifier ? QString::fromStdString(*identifier) : QString()},
         {QStringLiteral("LaunchType"), static_cast<qint64>(launch.launchType)},
         {QStringLiteral("DataForScan"), static_cast<qint64>(launch.dataForScan)},
-        {QStringLiteral("AgentBundle"), PerchApp_Utility::ownBundlePath()},
-        {QStringLiteral("PreferencesFile"), PerchApp_Utility::getPlistPath()},
-        {QStringLiteral("DataSourcesFolder"), PerchApp_Utility::dataSourcesFolder()},
+        {QStringLiteral("AgentBundle"), utility.ownBundlePath()},
+        {QStringLiteral("PreferencesFile"), utility.getPlistPath()},
+        {QStringLiteral("DataSourcesFolder"), utility.dataSourcesFolder()},
         {QStringLiteral("DataSource"), dataSource},
-        {QStringLiteral("DataSourceLoaded"), PerchApp_Utility::dataSourceLoaded()},
-        {QStringLiteral("DataSourceProblem"), PerchApp_Utility::dataSourceProblem()},
+        {QStringLiteral("DataSourceLoaded"), utility.dataSourceLoaded()},
+        {QStringLiteral("DataSourceProblem"), utility.dataSourceProblem()},
     };
 }

@@ -33,15 +33,15 @@ constexpr int kDrainLastReading = 20;
 constexpr std::int32_t kAlertDefaultReturn = 1;
 constexpr std::int32_t kAlertNotMade = -2;
 
-// Why the main application could not be started from bundlePath ("" when none was found).
-QString launchProblem(const QString& bundlePath) {
+// Why the main application could not be started from bundlePath ("" when utility found none).
+QString launchProblem(const QString& bundlePath, const PerchApp_Utility& utility) {
     if (bundlePath.isEmpty())
         return QStringLiteral("no main application: no bundle named %1 whose program is named %2 "
                               "holds the agent's bundle %3")
-            .arg(PerchApp_Utility::stringFromInfoDict(QStringLiteral("QMMainAppName")),
+            .arg(utility.stringFromInfoDict(QStringLiteral("QMMainAppName")),
                  stringByDeletingPathExtension(
-                     PerchApp_Utility::stringFromInfoDict(QStringLiteral("QMMainAppName"))),
-                 PerchApp_Utility::ownBundlePath());
+                     utility.stringFromInfoDict(QStringLiteral("QMMainAppName"))),
+                 utility.ownBundlePath());
     const auto bundle = Bundle::withPath(bundlePath.toStdString());
     const auto program = bundle ? bundle->executablePath() : std::nullopt;
     const QString programPath = program ? QString::fromStdString(*program) : bundlePath;
@@ -53,8 +53,9 @@ QString launchProblem(const QString& bundlePath) {
 
 } // namespace
 
-ButtonWatcher::ButtonWatcher(AgentState& state, const Clock& clock, Callbacks callbacks)
-    : mState(state), mClock(clock), mCallbacks(std::move(callbacks)) {}
+ButtonWatcher::ButtonWatcher(AgentState& state, PerchApp_Utility& utility, const Clock& clock,
+                             Callbacks callbacks)
+    : mState(state), mUtility(utility), mClock(clock), mCallbacks(std::move(callbacks)) {}
 
 ButtonWatcher::~ButtonWatcher() = default;
 
@@ -69,7 +70,7 @@ void ButtonWatcher::clearDeviceBtnStatus() {
     std::uint32_t usbLocID = 0;
     std::int32_t status = PERCH_CONNECTION_USABLE;
     for (int reading = 0;; ++reading) {
-        status = PerchApp_Utility::dsButtonStatusCheck(&btnStatus, &usbLocID);
+        status = mUtility.dsButtonStatusCheck(&btnStatus, &usbLocID);
         if (btnStatus == PERCH_BUTTON_NONE)
             break;
         if (mClock.secondsSince1970() - start > drainSeconds)
@@ -90,7 +91,7 @@ void ButtonWatcher::checkConnectStatus(QTimer*) {
         return;
     std::uint32_t btnStatus = PERCH_BUTTON_NONE;
     std::uint32_t usbLocID = 0;
-    const std::int32_t status = PerchApp_Utility::dsButtonStatusCheck(&btnStatus, &usbLocID);
+    const std::int32_t status = mUtility.dsButtonStatusCheck(&btnStatus, &usbLocID);
     checkScannerAction(status, btnStatus);
 }
 
@@ -117,7 +118,7 @@ void ButtonWatcher::checkScannerAction(std::int32_t connectStatus, std::uint32_t
 bool ButtonWatcher::launchMainApp() {
     if (mState.mOpenAppStatus)
         return true;
-    const QString path = PerchApp_Utility::getMainAppPath();
+    const QString path = mUtility.getMainAppPath();
     using OpenResult = Workspace::OpenResult;
     OpenResult result = OpenResult::Failed;
     if (!path.isEmpty()) {
@@ -134,25 +135,26 @@ bool ButtonWatcher::launchMainApp() {
             << "the main application runs or is starting; not started again:" << path;
     } else {
         qCWarning(lcLaunch).noquote()
-            << "cannot start the main application:" << launchProblem(path);
+            << "cannot start the main application:" << launchProblem(path, mUtility);
         showAlert();
     }
     return opened;
 }
 
 std::int32_t ButtonWatcher::showAlert() {
-    const QString appName = stringByDeletingPathExtension(
-        PerchApp_Utility::stringFromInfoDict(QStringLiteral("QMMainAppName")));
+    const QString appName =
+        stringByDeletingPathExtension(mUtility.stringFromInfoDict(QStringLiteral("QMMainAppName")));
     if (Application* app = Application::shared())
         app->activateIgnoringOtherApps(true);
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return kAlertNotMade;
 
-    const QString error = localizedText(QStringLiteral("Error"));
+    const QString error = localizedText(QStringLiteral("Error"), mUtility.ownBundle());
     QMessageBox alert(QMessageBox::Critical, error, error);
-    alert.setInformativeText(
-        formatWithString(localizedText(QStringLiteral("Err_Message")), appName));
-    QPushButton* ok = alert.addButton(localizedText(QStringLiteral("OK")), QMessageBox::AcceptRole);
+    alert.setInformativeText(formatWithString(
+        localizedText(QStringLiteral("Err_Message"), mUtility.ownBundle()), appName));
+    QPushButton* ok = alert.addButton(localizedText(QStringLiteral("OK"), mUtility.ownBundle()),
+                                      QMessageBox::AcceptRole);
     alert.setDefaultButton(ok);
     RunLoopMode::ModalScope modal;
     alert.exec();

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class PerchApp_Utility;
+
 namespace perch::agent {
 
 // The button watcher: the start-up drain of the device's readings, the polling timer, the
@@ -33,8 +35,10 @@ public:
         std::function<void()> menuStateChanged;
     };
 
-    // The drain measures its time on clock.
-    ButtonWatcher(AgentState& state, const Clock& clock, Callbacks callbacks);
+    // The device is read through utility's device bridge, and the main application found by its
+    // locator; the drain measures its time on clock. utility and clock outlive the watcher.
+    ButtonWatcher(AgentState& state, PerchApp_Utility& utility, const Clock& clock,
+                  Callbacks callbacks);
     ~ButtonWatcher() override;
 
     // The status icon's name for a connection status: "bex_osx_disable" for -1, else "bex_osx".
@@ -69,6 +73,7 @@ public:
 
 private:
     AgentState& mState;
+    PerchApp_Utility& mUtility;
     const Clock& mClock;
     Callbacks mCallbacks;
     ButtonWatcherTimings mTimings;

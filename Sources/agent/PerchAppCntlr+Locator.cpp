@@ -4,7 +4,7 @@
 #include "agent/PerchApp_Utility.h"
 
 bool PerchAppCntlr::checkLaunchedMainApp() {
-    const QString path = PerchApp_Utility::getMainAppPath();
+    const QString path = mUtility.getMainAppPath();
     if (path.isEmpty())
         return false;
     bool running = false;

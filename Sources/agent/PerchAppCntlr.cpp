@@ -8,15 +8,18 @@
 #include "link/MainAppLink.h"
 #include "menu/StatusMenuPart.h"
 #include "panel/VersionPanel.h"
+#include "platform/appleevents/AppleEventManager.h"
 #include "platform/system/Clock.h"
 
 #include <QTimer>
 
-PerchAppCntlr::PerchAppCntlr(std::shared_ptr<perch::AgentState> state)
-    : mState(std::move(state)), mLoginItems(&PerchApp_Utility::ownBundlePath),
+PerchAppCntlr::PerchAppCntlr(std::optional<perch::Bundle> ownBundle,
+                             std::shared_ptr<perch::AgentState> state)
+    : mUtility(std::move(ownBundle)), mState(std::move(state)),
+      mLoginItems([this] { return mUtility.ownBundlePath(); }),
       mLink(std::make_unique<perch::link::MainAppLink>(
           *mState, perch::link::MainAppLink::Callbacks{
-                       .mainAppPath = &PerchApp_Utility::getMainAppPath,
+                       .mainAppPath = [this] { return mUtility.getMainAppPath(); },
                        .statusQueried =
                            [this] {
                                if (mVersionPanel)
@@ -28,7 +31,7 @@ PerchAppCntlr::PerchAppCntlr(std::shared_ptr<perch::AgentState> state)
                        .readSettings = [this] { checkAppDataPlist(true); },
                    })),
       mWatcher(std::make_unique<perch::agent::ButtonWatcher>(
-          *mState, perch::Clock::system(),
+          *mState, mUtility, perch::Clock::system(),
           perch::agent::ButtonWatcher::Callbacks{
               .transConnectInfo =
                   [this](std::int16_t connectStatus, std::uint32_t btnStatus,
@@ -43,24 +46,24 @@ PerchAppCntlr::PerchAppCntlr(std::shared_ptr<perch::AgentState> state)
               .menuStateChanged = [this] { menuStateChanged(); },
           })),
       mMenu(std::make_unique<perch::menu::StatusMenuPart>(
-          *mState, perch::menu::StatusMenuPart::Callbacks{
-                       .mainAppPath = &PerchApp_Utility::getMainAppPath,
-                       .preferencesPath = &PerchApp_Utility::getPlistPath,
-                       .askForData = [this] { transAppDataCheck(true); },
-                       .loginEntry =
-                           [this](bool add) { loginEntry(PerchApp_Utility::ownBundlePath(), add); },
-                       .showAlert = [this] { showAlert(); },
-                       .quit =
-                           [this] {
-                               if (perch::Application* app = perch::Application::shared())
-                                   app->terminate(this);
-                           },
-                       .sendVersionPanel = [this] { transVersionPanelInfo(); },
-                       .openVersionPanel = [this] { openVersionPanel(); },
-                       .activateMainApp = [this] { transAppActiveWindowInfo(); },
-                       .launchMainApp = [this] { launchMainApp(); },
-                       .sendScan = [this](std::int32_t jobNumber) { transScanInfo(jobNumber); },
-                   })) {
+          *mState, mUtility.ownBundle(),
+          perch::menu::StatusMenuPart::Callbacks{
+              .mainAppPath = [this] { return mUtility.getMainAppPath(); },
+              .preferencesPath = [this] { return mUtility.getPlistPath(); },
+              .askForData = [this] { transAppDataCheck(true); },
+              .loginEntry = [this](bool add) { loginEntry(mUtility.ownBundlePath(), add); },
+              .showAlert = [this] { showAlert(); },
+              .quit =
+                  [this] {
+                      if (perch::Application* app = perch::Application::shared())
+                          app->terminate(this);
+                  },
+              .sendVersionPanel = [this] { transVersionPanelInfo(); },
+              .openVersionPanel = [this] { openVersionPanel(); },
+              .activateMainApp = [this] { transAppActiveWindowInfo(); },
+              .launchMainApp = [this] { launchMainApp(); },
+              .sendScan = [this](std::int32_t jobNumber) { transScanInfo(jobNumber); },
+          })) {
     // Children, so that the controller's object tree shows the parts' Qt objects.
     mLink->setParent(this);
     mWatcher->setParent(this);
@@ -82,8 +85,7 @@ PerchAppCntlr* PerchAppCntlr::init() {
     mState->mShowIcnLogInPC = true;
     mState->mAppState = 0;
     mState->mModalFlag = false;
-    const QString driverName =
-        PerchApp_Utility::stringFromInfoDict(QStringLiteral("QMTwainDriverName"));
+    const QString driverName = mUtility.stringFromInfoDict(QStringLiteral("QMTwainDriverName"));
     mMenu->createStatusItem(perch::agent::ButtonWatcher::statusIconName(mState->mConnectErr),
                             driverName.isEmpty() ? QString()
                                                  : stringByDeletingPathExtension(driverName));
@@ -124,7 +126,7 @@ void PerchAppCntlr::applicationWillTerminate(const perch::Notification&) {
         qCInfo(lcMainApp) << "the agent quits: quit sent to the main application";
         transCloseAppInfo();
     }
-    loginEntry(PerchApp_Utility::ownBundlePath(), mState->mShowIcnLogInPC);
+    loginEntry(mUtility.ownBundlePath(), mState->mShowIcnLogInPC);
     mMenu->releaseMenu();
     mLink->setTarget(std::nullopt);
 }
@@ -134,7 +136,7 @@ void PerchAppCntlr::didTerminateApp(const perch::Notification& notification) {
         return;
     const QString endedPath =
         notification.userInfo->value(perch::Workspace::kApplicationPath).toString();
-    const QString mainAppPath = PerchApp_Utility::getMainAppPath();
+    const QString mainAppPath = mUtility.getMainAppPath();
     if (endedPath.isEmpty() || mainAppPath.isEmpty() || endedPath != mainAppPath)
         return;
     qCInfo(lcMainApp).noquote() << "the main application ended: process"
@@ -152,7 +154,7 @@ void PerchAppCntlr::didTerminateApp(const perch::Notification& notification) {
     mState->mButtonStatus = PERCH_BUTTON_NONE;
     checkAppDataPlist(false);
     menuStateChanged();
-    loginEntry(PerchApp_Utility::ownBundlePath(), mState->mShowIcnLogInPC);
+    loginEntry(mUtility.ownBundlePath(), mState->mShowIcnLogInPC);
     if (launchPending)
         runTimer();
     if (!mState->mShowIcnLogInPC)
@@ -206,7 +208,7 @@ void PerchAppCntlr::setIsValidWatchingDeviceBtn(bool valid) {
 }
 
 std::optional<perch::AEDesc> PerchAppCntlr::getTargetDescriptor() {
-    return perch::link::targetDescriptor(PerchApp_Utility::mainAppBundle());
+    return perch::link::targetDescriptor(mUtility.mainAppBundle());
 }
 
 void PerchAppCntlr::transConnectInfo(std::int16_t connectStatus, std::uint32_t btnStatus,
@@ -224,7 +226,11 @@ void PerchAppCntlr::transVersionPanelInfo() { mLink->transVersionPanelInfo(); }
 
 void PerchAppCntlr::transScanInfo(std::int32_t jobNumber) { mLink->transScanInfo(jobNumber); }
 
-void PerchAppCntlr::setAppleEvent() { mLink->setAppleEvent(); }
+void PerchAppCntlr::setAppleEvent() {
+    // The agent's events come to the bus name of its own bundle's identifier.
+    perch::AppleEventManager::shared(mUtility.ownBundle());
+    mLink->setAppleEvent();
+}
 
 void PerchAppCntlr::handleCheckStatus(const perch::AppleEvent& event, perch::AppleEvent& reply) {
     mLink->handleCheckStatus(event, reply);
@@ -283,10 +289,10 @@ void PerchAppCntlr::menuStateChanged() { mMenu->menuStateChanged(); }
 
 std::optional<perch::menu::ItemImage>
 PerchAppCntlr::createFuncItemIcon(std::int32_t funcType, const std::optional<QString>& path) {
-    return perch::menu::StatusMenuPart::createFuncItemIcon(funcType, path);
+    return mMenu->createFuncItemIcon(funcType, path);
 }
 
 void PerchAppCntlr::setJobMenuImg(QAction* item, bool isFoaMenu, std::int32_t btnStatus,
                                   const std::optional<perch::menu::ItemImage>& funcImg) {
-    perch::menu::StatusMenuPart::setJobMenuImg(item, isFoaMenu, btnStatus, funcImg);
+    mMenu->setJobMenuImg(item, isFoaMenu, btnStatus, funcImg);
 }

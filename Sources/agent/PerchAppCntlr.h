@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agent/ButtonWatcherTimings.h"
+#include "agent/PerchApp_Utility.h"
 #include "link/LinkTimings.h"
 #include "login/LoginItems.h"
 #include "menu/MenuImages.h"
@@ -45,8 +46,10 @@ class PerchAppCntlr : public QObject, public perch::ApplicationDelegate {
     Q_OBJECT
 
 public:
-    // The controller works on state, which it shares with whoever made it.
+    // The controller of the agent whose bundle is ownBundle (nullopt when it lies in none); it
+    // works on state, which it shares with whoever made it.
     explicit PerchAppCntlr(
+        std::optional<perch::Bundle> ownBundle,
         std::shared_ptr<perch::AgentState> state = std::make_shared<perch::AgentState>());
     ~PerchAppCntlr() override;
 
@@ -132,6 +135,8 @@ public:
 
     // The values the parts share.
     const perch::AgentState& state() const { return *mState; }
+    // The helpers made for the agent's bundle: locator, device bridge, settings file.
+    const PerchApp_Utility& utility() const { return mUtility; }
     bool isPolling() const;
     // The polling timer's ticks so far, whether or not they read the device.
     std::uint64_t ticks() const;
@@ -142,7 +147,8 @@ public:
     perch::menu::StatusMenuPart& menu() const { return *mMenu; }
 
 private:
-    // The controller's state and parts.
+    // The controller's helpers, state and parts.
+    PerchApp_Utility mUtility;
     std::shared_ptr<perch::AgentState> mState;
     std::unique_ptr<perch::panel::VersionPanel> mVersionPanel;
     perch::login::LoginItems mLoginItems;

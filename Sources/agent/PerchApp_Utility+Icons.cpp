@@ -10,4 +10,6 @@ QIcon PerchApp_Utility::defaultOSFolderIcnImage() { return perch::menu::folderIc
 
 QString PerchApp_Utility::defaultMailAppPath() { return perch::menu::mailApplicationPath(); }
 
-QString PerchApp_Utility::photoApplicationPath() { return perch::menu::photoApplicationPath(); }
+QString PerchApp_Utility::photoApplicationPath() const {
+    return perch::menu::photoApplicationPath(ownBundle());
+}

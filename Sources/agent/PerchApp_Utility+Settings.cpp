@@ -7,7 +7,7 @@
 
 #include <QDir>
 
-QString PerchApp_Utility::getPlistPath() {
+QString PerchApp_Utility::getPlistPath() const {
     const auto bundle = mainAppBundle();
     const auto identifier = bundle ? bundle->bundleIdentifier() : std::nullopt;
     if (!identifier)

@@ -32,16 +32,25 @@ QString stringByDeletingPathExtension(const QString& path) {
     return dot > slash + 1 ? path.left(dot) : path;
 }
 
-bool PerchApp_Utility::isAppLaunched() { return isAppLaunched(perch::ProcessManager::system()); }
+PerchApp_Utility::PerchApp_Utility(std::optional<perch::Bundle> own) : mOwn(std::move(own)) {}
 
-bool PerchApp_Utility::isAppLaunched(const perch::ProcessManager::Table& processes) {
+PerchApp_Utility PerchApp_Utility::forRunningProgram() {
+    const perch::Bundle* own = perch::Bundle::main();
+    return PerchApp_Utility(own ? std::optional<perch::Bundle>(*own) : std::nullopt);
+}
+
+bool PerchApp_Utility::isAppLaunched() const {
+    return isAppLaunched(perch::ProcessManager::system());
+}
+
+bool PerchApp_Utility::isAppLaunched(const perch::ProcessManager::Table& processes) const {
     BundleIdentity mainApp;
     if (const auto bundle = mainAppBundle()) {
         mainApp.identifier = bundle->bundleIdentifier();
         mainApp.executable = bundle->executablePath();
     }
     BundleIdentity agent;
-    if (const perch::Bundle* own = perch::Bundle::main()) {
+    if (const perch::Bundle* own = ownBundle()) {
         agent.identifier = own->bundleIdentifier();
         agent.executable = own->executablePath();
     }
@@ -57,7 +66,7 @@ bool PerchApp_Utility::isAppLaunched(const perch::ProcessManager::Table& process
     return false;
 }
 
-QString PerchApp_Utility::dataSourcesFolder() {
+QString PerchApp_Utility::dataSourcesFolder() const {
     const auto withSlash = [](const QString& folder) {
         return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     };
@@ -76,8 +85,8 @@ QString PerchApp_Utility::dataSourcesFolder() {
 }
 
 PerchApp_Utility::ButtonStatusFunction PerchApp_Utility::dsBtnFunctionCheck() {
-    if (sDSBtnFunctionCheck)
-        return sDSBtnFunctionCheck;
+    if (mDSBtnFunctionCheck)
+        return mDSBtnFunctionCheck;
     const QString name = stringFromInfoDict(QStringLiteral("QMDataSourceName"));
     const QString path = dataSourcesFolder() + name;
     perch::LoadableBundle* bundle = perch::LoadableBundle::create(path.toStdString());
@@ -88,26 +97,26 @@ PerchApp_Utility::ButtonStatusFunction PerchApp_Utility::dsBtnFunctionCheck() {
             : !bundle      ? QStringLiteral("no data source at %1").arg(path)
                            : QStringLiteral("the data source at %1 cannot be loaded: %2")
                             .arg(path, QString::fromStdString(bundle->lastError())));
-        return sDSBtnFunctionCheck;
+        return mDSBtnFunctionCheck;
     }
-    sDSBtnFunctionCheck = reinterpret_cast<ButtonStatusFunction>(
+    mDSBtnFunctionCheck = reinterpret_cast<ButtonStatusFunction>(
         bundle->functionPointerForName(PERCH_DATA_SOURCE_FUNCTION_NAME));
-    if (!sDSBtnFunctionCheck) {
+    if (!mDSBtnFunctionCheck) {
         noteDataSourceProblem(QStringLiteral("the data source at %1 exports no %2: %3")
                                   .arg(path, QLatin1String(PERCH_DATA_SOURCE_FUNCTION_NAME),
                                        QString::fromStdString(bundle->lastError())));
-        return sDSBtnFunctionCheck;
+        return mDSBtnFunctionCheck;
     }
-    sDataSourceProblem.clear();
+    mDataSourceProblem.clear();
     qCInfo(lcDataSource).noquote() << "data source loaded from" << path;
-    return sDSBtnFunctionCheck;
+    return mDSBtnFunctionCheck;
 }
 
 void PerchApp_Utility::noteDataSourceProblem(const QString& problem) {
     // Polling retries twice a second: a reason is logged when it first shows, not at every try.
-    if (problem == sDataSourceProblem)
+    if (problem == mDataSourceProblem)
         return;
-    sDataSourceProblem = problem;
+    mDataSourceProblem = problem;
     qCWarning(lcDataSource).noquote() << problem
                                       << "(the scanner counts as unusable; "
                                          "looking again at every poll)";
@@ -123,8 +132,8 @@ std::int32_t PerchApp_Utility::dsButtonStatusCheck(std::uint32_t* btnStatus,
     return function(btnStatus, usbLocIDPtr);
 }
 
-QString PerchApp_Utility::getMainAppPath() {
-    const perch::Bundle* own = perch::Bundle::main();
+QString PerchApp_Utility::getMainAppPath() const {
+    const perch::Bundle* own = ownBundle();
     if (!own)
         return {};
     const QString ownPath = QString::fromStdString(own->bundlePath());
@@ -151,15 +160,15 @@ QString PerchApp_Utility::getMainAppPath() {
     }
 }
 
-std::optional<perch::Bundle> PerchApp_Utility::mainAppBundle() {
+std::optional<perch::Bundle> PerchApp_Utility::mainAppBundle() const {
     const QString path = getMainAppPath();
     if (path.isEmpty())
         return std::nullopt;
     return perch::Bundle::withPath(path.toStdString());
 }
 
-const perch::Value* PerchApp_Utility::objectFromInfoDict(const QString& key) {
-    return objectFromInfoDict(key, perch::Bundle::main());
+const perch::Value* PerchApp_Utility::objectFromInfoDict(const QString& key) const {
+    return objectFromInfoDict(key, ownBundle());
 }
 
 const perch::Value* PerchApp_Utility::objectFromInfoDict(const QString& key,
@@ -169,12 +178,12 @@ const perch::Value* PerchApp_Utility::objectFromInfoDict(const QString& key,
     return bundle->objectForInfoDictionaryKey(key.toStdString());
 }
 
-QString PerchApp_Utility::stringFromInfoDict(const QString& key) {
+QString PerchApp_Utility::stringFromInfoDict(const QString& key) const {
     const perch::Value* value = objectFromInfoDict(key);
     return value && value->isString() ? QString::fromStdString(*value->asString()) : QString();
 }
 
-std::optional<QString> PerchApp_Utility::mainAppString(const QString& key) {
+std::optional<QString> PerchApp_Utility::mainAppString(const QString& key) const {
     const std::optional<perch::Bundle> bundle = mainAppBundle();
     const perch::Value* value = objectFromInfoDict(key, bundle ? &*bundle : nullptr);
     if (!value || !value->isString())
@@ -182,12 +191,7 @@ std::optional<QString> PerchApp_Utility::mainAppString(const QString& key) {
     return QString::fromStdString(*value->asString());
 }
 
-QString PerchApp_Utility::ownBundlePath() {
-    const perch::Bundle* own = perch::Bundle::main();
+QString PerchApp_Utility::ownBundlePath() const {
+    const perch::Bundle* own = ownBundle();
     return own ? QString::fromStdString(own->bundlePath()) : QString();
-}
-
-void PerchApp_Utility::resetForTesting() {
-    sDSBtnFunctionCheck = nullptr;
-    sDataSourceProblem.clear();
 }

@@ -23,9 +23,7 @@ QString mailApplicationPath() {
     return Workspace::shared().defaultApplicationPathForScheme(QStringLiteral("mailto"));
 }
 
-QString photoApplicationPath() {
-    // The agent's own information dictionary, as the locator reads it.
-    const Bundle* own = Bundle::main();
+QString photoApplicationPath(const Bundle* own) {
     const Value* value = own ? own->objectForInfoDictionaryKey("PerchPhotoApplication") : nullptr;
     const QString name =
         value && value->isString() ? QString::fromStdString(*value->asString()) : QString();

@@ -7,15 +7,14 @@
 
 namespace perch::menu {
 
-std::optional<ItemImage> namedItemImage(const QString& name) {
+std::optional<ItemImage> namedItemImage(const QString& name, const Bundle* own) {
     static QHash<QString, std::optional<ItemImage>> found;
-    const Bundle* own = Bundle::main();
     const QString key =
         (own ? QString::fromStdString(own->bundlePath()) : QString()) + u'\n' + name;
     if (const auto known = found.constFind(key); known != found.constEnd())
         return *known;
     std::optional<ItemImage> image;
-    if (const auto named = NamedImage::imageNamed(name)) {
+    if (const auto named = NamedImage::imageNamed(name, own)) {
         const QSize size = named->size();
         if (size.isValid())
             image = ItemImage{named->icon(), size};

@@ -9,7 +9,9 @@ namespace {
 constexpr std::uint32_t kIdleAppState = 0;
 constexpr std::uint32_t kReadyAppState = 306;
 
-QString localized(const char* key) { return localizedText(QString::fromLatin1(key)); }
+QString localized(const char* key, const Bundle* texts) {
+    return localizedText(QString::fromLatin1(key), texts);
+}
 
 } // namespace
 
@@ -37,16 +39,16 @@ bool isItemEnabled(int index, const std::optional<ItemRole>& role, const MenuSta
     return state.connectErr == 0 || index < kFirstDeviceItemIndex;
 }
 
-JobItem jobItem(const JobRecord& record) {
+JobItem jobItem(const JobRecord& record, const Bundle* texts) {
     PictureRecipe picture{record.isFirstScan(), record.btnState, record.funcType, record.iconPath};
     const QString title =
-        record.isFirstScan() ? localized("JobList_Def00") : record.title.value_or(QString());
+        record.isFirstScan() ? localized("JobList_Def00", texts) : record.title.value_or(QString());
     return {title, record.number, std::move(picture)};
 }
 
-JobItem defaultJobItem(DefaultItem which, const QString& photoAppPath) {
-    const auto item = [](const char* key, std::int32_t jobNumber, PictureRecipe picture) {
-        return JobItem{localized(key), jobNumber, std::move(picture)};
+JobItem defaultJobItem(DefaultItem which, const QString& photoAppPath, const Bundle* texts) {
+    const auto item = [texts](const char* key, std::int32_t jobNumber, PictureRecipe picture) {
+        return JobItem{localized(key, texts), jobNumber, std::move(picture)};
     };
     switch (which) {
     case DefaultItem::FirstScan:

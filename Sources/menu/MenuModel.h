@@ -9,6 +9,10 @@
 #include <optional>
 #include <vector>
 
+namespace perch {
+class Bundle;
+}
+
 // The status menu's content as plain values: which items it holds, their titles, tags, pictures
 // and whether they can be chosen. The controller builds the real menu from these.
 namespace perch::menu {
@@ -89,9 +93,9 @@ struct JobItem {
     bool operator==(const JobItem&) const = default;
 };
 
-// The job item of one job entry: titled by the localized "JobList_Def00" for the first-scan job,
-// else by the entry's title or "".
-JobItem jobItem(const JobRecord& record);
+// The job item of one job entry: titled by "JobList_Def00" of texts' string table (the agent's
+// bundle) for the first-scan job, else by the entry's title or "".
+JobItem jobItem(const JobRecord& record, const Bundle* texts);
 
 // The default job items, which stand in for the job list when there are no settings.
 enum class DefaultItem {
@@ -101,8 +105,9 @@ enum class DefaultItem {
     Photo,       // slot 3 with the photo application, "JobList_Def03_01", 1003
     PhotoFolder, // slot 3 without it, "JobList_Def03_02", 1003
 };
-// The item, made afresh; photoAppPath is the photo application's path (for Photo).
-JobItem defaultJobItem(DefaultItem which, const QString& photoAppPath);
+// The item, made afresh and titled from texts' string table; photoAppPath is the photo
+// application's path (for Photo).
+JobItem defaultJobItem(DefaultItem which, const QString& photoAppPath, const Bundle* texts);
 
 // Which of the pre-built default items the controller holds.
 struct PrebuiltItems {

@@ -32,19 +32,19 @@ QAction* StatusMenuPart::newMenuOwnedJobItem(const JobItem& job) {
 }
 
 void StatusMenuPart::makeDefMenuItems() {
-    const QString photoPath = photoApplicationPath();
+    const QString photoPath = photoApplicationPath(mOwnBundle);
     const auto folder = createFuncItemIcon(kSaveAsFile, std::nullopt);
     // Each item but the first-scan one is given up when its picture cannot be made.
     const auto prebuild = [this](std::unique_ptr<QAction>& field, DefaultItem which,
                                  const QString& photo, const std::optional<ItemImage>& picture) {
-        field = newJobItem(defaultJobItem(which, photo));
+        field = newJobItem(defaultJobItem(which, photo, mOwnBundle));
         if (picture)
             setJobMenuImg(field.get(), false, -1, picture);
         else
             field.reset();
     };
 
-    mDefFoaMItem = newJobItem(defaultJobItem(DefaultItem::FirstScan, photoPath));
+    mDefFoaMItem = newJobItem(defaultJobItem(DefaultItem::FirstScan, photoPath, mOwnBundle));
     setJobMenuImg(mDefFoaMItem.get(), true, 1, std::nullopt);
     prebuild(mDef01MItem, DefaultItem::Folder, photoPath, folder);
     if (!photoPath.isEmpty())
@@ -59,7 +59,8 @@ void StatusMenuPart::createDefaultMenuItem() {
     static_assert(std::size(kinds) == kDefaultMenuStrings.size());
     for (std::size_t slot = 0; slot < kDefaultMenuStrings.size(); ++slot) {
         auto* item = new QAction(mStatusItemMenu.get());
-        setItemTitle(*item, localizedText(QString::fromLatin1(kDefaultMenuStrings[slot])));
+        setItemTitle(*item,
+                     localizedText(QString::fromLatin1(kDefaultMenuStrings[slot]), mOwnBundle));
         setItemRole(*item, {kinds[slot], 0});
         item->setIcon(QIcon(*mDammyImage));
         connect(item, &QAction::triggered, this, [this, item] { selectedAction(item); });
@@ -72,7 +73,7 @@ void StatusMenuPart::createDefaultMenuItem() {
 void StatusMenuPart::insertJobItems(int base, const std::vector<JobRecord>& records) {
     JobItemInserter insert(*mStatusItemMenu, base);
     for (const JobRecord& record : records) {
-        const JobItem job = jobItem(record);
+        const JobItem job = jobItem(record, mOwnBundle);
         QAction* item = insert(newMenuOwnedJobItem(job));
         setJobMenuImg(item, job.picture.isFirstScan, job.picture.btnStatus,
                       createFuncItemIcon(job.picture.funcType, job.picture.funcPath));
@@ -81,7 +82,7 @@ void StatusMenuPart::insertJobItems(int base, const std::vector<JobRecord>& reco
 }
 
 void StatusMenuPart::insertDefaultJobItems(int base) {
-    const QString photoPath = photoApplicationPath();
+    const QString photoPath = photoApplicationPath(mOwnBundle);
     const DefaultSlots choice =
         defaultSlots(!photoPath.isEmpty(), {mDefFoaMItem != nullptr, mDef01MItem != nullptr,
                                             mDef0301MItem != nullptr, mDef0302MItem != nullptr});
@@ -94,7 +95,7 @@ void StatusMenuPart::insertDefaultJobItems(int base) {
             insert(prebuiltItem(slot.item));
             continue;
         }
-        const JobItem job = defaultJobItem(slot.item, photoPath);
+        const JobItem job = defaultJobItem(slot.item, photoPath, mOwnBundle);
         QAction* item = insert(newMenuOwnedJobItem(job));
         setJobMenuImg(item, job.picture.isFirstScan, job.picture.btnStatus,
                       createFuncItemIcon(job.picture.funcType, job.picture.funcPath));

@@ -29,15 +29,15 @@ constexpr int kEmblemSide = 9;
 // The badge drawn on the first-scan job while the device's button is usable.
 const QString sButtonStrings = QStringLiteral("16pix_device_button_white");
 
-std::optional<ItemImage> named(const char* name) {
-    return namedItemImage(QString::fromLatin1(name));
+std::optional<ItemImage> named(const char* name, const Bundle* own) {
+    return namedItemImage(QString::fromLatin1(name), own);
 }
 
-// icon fitted, or the fixed image fallbackName when there is none.
-std::optional<ItemImage> fittedOr(const QIcon& icon, const char* fallbackName) {
+// icon fitted, or own's fixed image fallbackName when there is none.
+std::optional<ItemImage> fittedOr(const QIcon& icon, const char* fallbackName, const Bundle* own) {
     if (auto image = fitted(icon))
         return image;
-    return named(fallbackName);
+    return named(fallbackName, own);
 }
 
 // The layer for image with its left edge at x, resting on the canvas's bottom edge.
@@ -47,20 +47,21 @@ MenuPicture::Layer layerAt(const ItemImage& image, int x) {
 
 } // namespace
 
-std::optional<ItemImage> StatusMenuPart::createFuncItemIcon(std::int32_t funcType,
-                                                            const std::optional<QString>& path) {
+std::optional<ItemImage>
+StatusMenuPart::createFuncItemIcon(std::int32_t funcType,
+                                   const std::optional<QString>& path) const {
     switch (funcType) {
     case kSaveAsFile:
-        return fittedOr(folderIcon(), "16pix_save_as_file_white");
+        return fittedOr(folderIcon(), "16pix_save_as_file_white", mOwnBundle);
     case kAttachToMail:
-        return fittedOr(fileIcon(mailApplicationPath()), "16pix_attach_to_email_white");
+        return fittedOr(fileIcon(mailApplicationPath()), "16pix_attach_to_email_white", mOwnBundle);
     case kPrint: {
         const QString application =
             path ? Workspace::shared().fullPathForApplication(*path) : QString();
-        return fittedOr(fileIcon(application), "16pix_print_white");
+        return fittedOr(fileIcon(application), "16pix_print_white", mOwnBundle);
     }
     case kOpenByApplication:
-        return fittedOr(fileIcon(path.value_or(QString())), "16pix_open_by_app_white");
+        return fittedOr(fileIcon(path.value_or(QString())), "16pix_open_by_app_white", mOwnBundle);
     case kGeneral:
         if (path && QFileInfo::exists(*path)) {
             const QImage image = ImageFileCache::shared().image(*path, kFittedDecodeSize);
@@ -69,14 +70,14 @@ std::optional<ItemImage> StatusMenuPart::createFuncItemIcon(std::int32_t funcTyp
             if (auto icon = fitted(fileIcon(*path)))
                 return icon;
         }
-        return named("general_16");
+        return named("general_16", mOwnBundle);
     default:
         return std::nullopt;
     }
 }
 
 void StatusMenuPart::setJobMenuImg(QAction* item, bool isFoaMenu, std::int32_t btnStatus,
-                                   const std::optional<ItemImage>& funcImg) {
+                                   const std::optional<ItemImage>& funcImg) const {
     if (!item)
         return;
     item->setCheckable(false);
@@ -84,11 +85,12 @@ void StatusMenuPart::setJobMenuImg(QAction* item, bool isFoaMenu, std::int32_t b
 
     std::vector<MenuPicture::Layer> wide;
     std::vector<MenuPicture::Layer> square;
-    const std::optional<ItemImage> function = isFoaMenu ? named("16pix_first_scan_white") : funcImg;
+    const std::optional<ItemImage> function =
+        isFoaMenu ? named("16pix_first_scan_white", mOwnBundle) : funcImg;
     if (function)
         square.push_back({function->icon, QPoint(0, 0), kSquareSize});
     if (isFoaMenu && btnStatus == 1) {
-        if (const auto badge = namedItemImage(sButtonStrings)) {
+        if (const auto badge = namedItemImage(sButtonStrings, mOwnBundle)) {
             wide.push_back(layerAt(*badge, kBadgeX));
             const int corner = kSquareSize.width() - kEmblemSide;
             square.push_back(

@@ -20,8 +20,8 @@ template <typename T> void releaseLater(std::unique_ptr<T>& object) {
 }
 } // namespace
 
-StatusMenuPart::StatusMenuPart(AgentState& state, Callbacks callbacks)
-    : mState(state), mCallbacks(std::move(callbacks)) {}
+StatusMenuPart::StatusMenuPart(AgentState& state, const Bundle* ownBundle, Callbacks callbacks)
+    : mState(state), mOwnBundle(ownBundle), mCallbacks(std::move(callbacks)) {}
 
 StatusMenuPart::~StatusMenuPart() = default;
 
@@ -41,7 +41,7 @@ void StatusMenuPart::createStatusItem(const QString& imageName, const QString& t
 
 void StatusMenuPart::setStatusImage(const QString& imageName) {
     if (mStatusItem)
-        mStatusItem->setImage(NamedImage::imageNamed(imageName));
+        mStatusItem->setImage(NamedImage::imageNamed(imageName, mOwnBundle));
 }
 
 void StatusMenuPart::releaseMenu() {

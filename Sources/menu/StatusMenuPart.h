@@ -18,6 +18,7 @@ class QMenu;
 class QPixmap;
 
 namespace perch {
+class Bundle;
 class StatusItem;
 class Value;
 } // namespace perch
@@ -62,7 +63,9 @@ public:
         std::function<void(std::int32_t jobNumber)> sendScan;
     };
 
-    StatusMenuPart(AgentState& state, Callbacks callbacks);
+    // ownBundle is the agent's bundle, whose images and texts the items show; it outlives the
+    // part.
+    StatusMenuPart(AgentState& state, const Bundle* ownBundle, Callbacks callbacks);
     ~StatusMenuPart() override;
 
     // --- Start-up and quit ---
@@ -104,12 +107,12 @@ public:
 
     // --- Item pictures ---
     // The function image of a job of funcType with the icon path; nullopt for an unknown type.
-    static std::optional<ItemImage> createFuncItemIcon(std::int32_t funcType,
-                                                       const std::optional<QString>& path);
+    std::optional<ItemImage> createFuncItemIcon(std::int32_t funcType,
+                                                const std::optional<QString>& path) const;
     // Gives item its 37x16 picture: the badge (first-scan item at button state 1) and the
     // function image (the first-scan image for the first-scan item).
-    static void setJobMenuImg(QAction* item, bool isFoaMenu, std::int32_t btnStatus,
-                              const std::optional<ItemImage>& funcImg);
+    void setJobMenuImg(QAction* item, bool isFoaMenu, std::int32_t btnStatus,
+                       const std::optional<ItemImage>& funcImg) const;
 
     // --- What it holds ---
     // The status item; nullptr before createStatusItem.
@@ -141,6 +144,7 @@ private:
     void noteSettingsRead();
 
     AgentState& mState;
+    const Bundle* mOwnBundle;
     Callbacks mCallbacks;
     std::unique_ptr<QMenu> mStatusItemMenu;
     std::unique_ptr<StatusItem> mStatusItem;

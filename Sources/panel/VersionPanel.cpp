@@ -71,16 +71,18 @@ void VersionPanel::awakeFromNib() {
     // else the agent's own application icon.
     std::optional<NamedImage> image;
     if (const auto iconName = mainAppString("CFBundleIconFile"); iconName && !iconName->isEmpty())
-        image = NamedImage::imageNamed(*iconName);
+        image = NamedImage::imageNamed(*iconName, mSource.ownBundle);
     if (!image)
-        image = NamedImage::imageNamed(mSource.ownString(QStringLiteral("CFBundleIconFile")));
+        image = NamedImage::imageNamed(mSource.ownString(QStringLiteral("CFBundleIconFile")),
+                                       mSource.ownBundle);
     if (QLabel* icon = mWindow.iconView(); icon && image)
         setImage(*icon, *image);
 
     // The window says whose version it shows, and carries the icon it shows.
     mWindow.setWindowTitle(
-        name.isEmpty() ? localizedText(QStringLiteral("VersionInfo"))
-                       : formatWithString(localizedText(QStringLiteral("PanelTitle")), name));
+        name.isEmpty() ? localizedText(QStringLiteral("VersionInfo"), mSource.ownBundle)
+                       : formatWithString(
+                             localizedText(QStringLiteral("PanelTitle"), mSource.ownBundle), name));
     if (image)
         mWindow.setWindowIcon(image->icon());
 }

@@ -7,6 +7,10 @@
 #include <functional>
 #include <optional>
 
+namespace perch {
+class Bundle;
+}
+
 namespace perch::panel {
 
 // The version panel: its window, filled from the main application's bundle and shown from the
@@ -20,6 +24,8 @@ public:
         std::function<std::optional<QString>(const QString& key)> mainAppString;
         // The agent's own string under a key; empty when there is none.
         std::function<QString(const QString& key)> ownString;
+        // The agent's bundle, whose images and texts the panel shows; it outlives the panel.
+        const Bundle* ownBundle = nullptr;
     };
 
     explicit VersionPanel(Source source);

@@ -52,7 +52,8 @@ TEST_F(AgentTest, StartUpDrain) {
         SteppingClock clock(c.clockStep);
         perch::AgentState drained;
         drained.mButtonStatus = 9;
-        perch::agent::ButtonWatcher watcher(drained, clock, {});
+        PerchApp_Utility utility(ownBundle);
+        perch::agent::ButtonWatcher watcher(drained, utility, clock, {});
         watcher.clearDeviceBtnStatus();
         // The clock is read at the start and after every reading that still reports a press.
         const int readings = c.button == 0 || !c.scannerPresent ? clock.reads() : clock.reads() - 1;
@@ -162,8 +163,9 @@ TEST_F(AgentTest, DataSourceWithoutTheFunctionReadsAsUnusable) {
     ASSERT_NE(loadable, nullptr);
     ASSERT_TRUE(loadable->loadExecutable());
     std::uint32_t button = 5, location = 6;
-    EXPECT_EQ(PerchApp_Utility::dsBtnFunctionCheck(), nullptr);
-    EXPECT_EQ(PerchApp_Utility::dsButtonStatusCheck(&button, &location), -1);
+    PerchApp_Utility utility(ownBundle);
+    EXPECT_EQ(utility.dsBtnFunctionCheck(), nullptr);
+    EXPECT_EQ(utility.dsButtonStatusCheck(&button, &location), -1);
     EXPECT_EQ(button, 5u);
     EXPECT_EQ(location, 6u);
 }
@@ -266,7 +268,9 @@ TEST_F(AgentTest, LaunchOutcomesAreLoggedWithTheirReason) {
 
     perch::test::BundleTree alone;
     const QString loose = alone.makeAgent("Loose/PerchAgent.app");
-    alone.makeMain(loose);
+    controller.reset();
+    ownBundle = perch::test::BundleTree::bundleAt(loose);
+    controller = startController();
     AlertCloser alerts;
     const LogCapture capture("perch.launch");
     controller->launchMainApp();
@@ -279,7 +283,7 @@ TEST_F(AgentTest, LaunchOutcomesAreLoggedWithTheirReason) {
 
 TEST_F(AgentTest, LaunchWithoutMainApplicationShowsTheAlertAndLeavesPollingAlone) {
     perch::test::BundleTree alone;
-    alone.makeMain(alone.makeAgent("Loose/PerchAgent.app"));
+    ownBundle = perch::test::BundleTree::bundleAt(alone.makeAgent("Loose/PerchAgent.app"));
     auto controller = startController();
     controller->terminateTimer();
     AlertCloser alerts;
@@ -293,7 +297,7 @@ TEST_F(AgentTest, LaunchWithoutMainApplicationShowsTheAlertAndLeavesPollingAlone
 
 TEST_F(AgentTest, FailedLaunchIsNotRetriedForTheSameReading) {
     perch::test::BundleTree alone;
-    alone.makeMain(alone.makeAgent("Loose/PerchAgent.app"));
+    ownBundle = perch::test::BundleTree::bundleAt(alone.makeAgent("Loose/PerchAgent.app"));
     setScanner(0, 0);
     auto controller = startController();
     AlertCloser alerts;
@@ -307,7 +311,7 @@ TEST_F(AgentTest, FailedLaunchIsNotRetriedForTheSameReading) {
 
 TEST_F(AgentTest, NoTickActsWhileTheAlertIsUp) {
     perch::test::BundleTree alone;
-    alone.makeMain(alone.makeAgent("Loose/PerchAgent.app"));
+    ownBundle = perch::test::BundleTree::bundleAt(alone.makeAgent("Loose/PerchAgent.app"));
     setScanner(0, 0);
     auto controller = startController();
     int alertsWhileShown = -1;
@@ -351,8 +355,7 @@ TEST_F(AgentTest, AlertTextTakesTheNameAsTextAndFallsBackToKeys) {
         const QString agent = other.makeAgent("Loose/PerchAgent.app", c.overrides);
         if (!c.withStrings)
             QFile::remove(agent + "/Contents/Resources/en.lproj/Localizable.strings");
-        other.makeMain(agent);
-        PerchAppCntlr controller;
+        PerchAppCntlr controller(perch::test::BundleTree::bundleAt(agent));
         AlertCloser alerts;
         EXPECT_EQ(controller.showAlert(), 1);
         ASSERT_EQ(alerts.count(), 1);
@@ -363,10 +366,11 @@ TEST_F(AgentTest, AlertTextTakesTheNameAsTextAndFallsBackToKeys) {
 
 TEST(StatusIconTest, BothIconsLoadFromTheAgentsResources) {
     perch::test::BundleTree tree;
-    tree.makeMain(tree.makeAgent("PerchAgent.app"));
+    const auto own = perch::test::BundleTree::bundleAt(tree.makeAgent("PerchAgent.app"));
+    ASSERT_TRUE(own);
     for (const char* name : {"bex_osx", "bex_osx_disable"}) {
         SCOPED_TRACE(name);
-        const auto image = perch::NamedImage::imageNamed(name);
+        const auto image = perch::NamedImage::imageNamed(name, &*own);
         ASSERT_TRUE(image.has_value());
         EXPECT_EQ(image->size(), QSize(16, 16));
         EXPECT_FALSE(image->icon().pixmap(22, 22).toImage().isNull());

@@ -41,7 +41,7 @@ TEST_F(AgentTest, StartUpState) {
 
 TEST_F(AgentTest, StartUpWithoutDataSourceOrDriverName) {
     perch::test::BundleTree other;
-    other.makeMain(
+    ownBundle = perch::test::BundleTree::bundleAt(
         other.makeAgent("PerchAgent.app", {{"QMTwainDriverName", perch::Value(perch::Null{})}}));
     perch::test::useDataSources(tree.root() + "/none");
     auto controller = startController();
@@ -91,13 +91,13 @@ TEST_F(AgentTest, StartUpWithEachFormOfTheAgentsInfoPlist) {
         perch::test::BundleTree other;
         const QString agent = other.makeStandardLayout();
         c.damage(agent + "/Contents/Info.plist");
-        other.makeMain(agent);
+        ownBundle = perch::test::BundleTree::bundleAt(agent);
         perch::test::useDataSources();
         auto controller = startController();
         EXPECT_EQ(controller->state().mConnectErr, c.usable ? 0 : -1);
         EXPECT_EQ(controller->menu().statusItem()->toolTip().isEmpty(), !c.usable);
         EXPECT_EQ(controller->link().target().has_value(), c.usable);
-        EXPECT_EQ(PerchApp_Utility::getMainAppPath().isEmpty(), !c.usable);
+        EXPECT_EQ(controller->utility().getMainAppPath().isEmpty(), !c.usable);
         EXPECT_TRUE(controller->isPolling());
     }
 }

@@ -93,15 +93,15 @@ TEST(LocatorTest, WalksUpToTheNearestMatchingApplication) {
         BundleTree tree;
         for (const AppBundle& application : c.applications)
             tree.makeBundle(application.path, application.info, application.program);
-        tree.makeMain(tree.makeAgent(c.agent, c.agentInfo));
+        const PerchApp_Utility utility(BundleTree::bundleAt(tree.makeAgent(c.agent, c.agentInfo)));
         const QString expected = c.expected.isEmpty() ? QString() : tree.root() + "/" + c.expected;
-        EXPECT_EQ(PerchApp_Utility::getMainAppPath(), expected);
-        EXPECT_EQ(PerchApp_Utility::mainAppBundle().has_value(), !expected.isEmpty());
+        EXPECT_EQ(utility.getMainAppPath(), expected);
+        EXPECT_EQ(utility.mainAppBundle().has_value(), !expected.isEmpty());
     }
 }
 
 TEST_F(AgentTest, LaunchedMainAppIsRecognisedOnlyAtTheLocatedPath) {
-    PerchAppCntlr controller;
+    PerchAppCntlr controller(ownBundle);
     EXPECT_FALSE(controller.checkLaunchedMainApp());
 
     const pid_t copy = perch::test::startBundleProgram(tree.makeMainApp("Elsewhere/PerchScan.app"));

@@ -33,14 +33,17 @@ protected:
         EXPECT_TRUE(log.waitForStarts(static_cast<int>(before) + 1));
         return pid;
     }
+
+    // The helpers of the agent the fixture stages.
+    PerchApp_Utility utility() const { return PerchApp_Utility(ownBundle); }
 };
 
-TEST_F(SingleInstanceTest, NothingElseRunning) { EXPECT_FALSE(PerchApp_Utility::isAppLaunched()); }
+TEST_F(SingleInstanceTest, NothingElseRunning) { EXPECT_FALSE(utility().isAppLaunched()); }
 
 TEST_F(SingleInstanceTest, MainApplicationAtItsLocatedPathIsNoObstacle) {
     const pid_t pid = perch::test::startBundleProgram(tree.mainAppPath());
     ASSERT_TRUE(log.waitForStarts(1));
-    EXPECT_FALSE(PerchApp_Utility::isAppLaunched());
+    EXPECT_FALSE(utility().isAppLaunched());
     perch::test::endProcess(pid);
 }
 
@@ -57,9 +60,9 @@ TEST_F(SingleInstanceTest, CopiesFromElsewhereAreObstacles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const pid_t pid = startCarrying(c.path, c.identifier);
-        EXPECT_TRUE(PerchApp_Utility::isAppLaunched());
+        EXPECT_TRUE(utility().isAppLaunched());
         perch::test::endProcess(pid);
-        EXPECT_FALSE(PerchApp_Utility::isAppLaunched());
+        EXPECT_FALSE(utility().isAppLaunched());
     }
 }
 
@@ -68,12 +71,12 @@ TEST_F(SingleInstanceTest, ProcessesThatCannotBeMadeForReal) {
     perch::test::FakeProcessTable withoutExecutable;
     withoutExecutable.add(
         ProcessManager::Information{std::nullopt, std::string("org.perch.PerchScan")});
-    EXPECT_TRUE(PerchApp_Utility::isAppLaunched(withoutExecutable));
+    EXPECT_TRUE(utility().isAppLaunched(withoutExecutable));
 
     // A process without information is passed over.
     perch::test::FakeProcessTable withoutInformation;
     withoutInformation.add(std::nullopt);
-    EXPECT_FALSE(PerchApp_Utility::isAppLaunched(withoutInformation));
+    EXPECT_FALSE(utility().isAppLaunched(withoutInformation));
 }
 
 // The processes of another user never count, whatever a privileged agent could read of them.
@@ -89,13 +92,13 @@ TEST_F(SingleInstanceTest, AnotherUsersProcessesAreNotListed) {
     const pid_t atLocatedPath = processes.add(
         ProcessManager::Information{mainAppProgram, std::string("org.perch.PerchScan")}, otherUser);
     EXPECT_EQ(ProcessManager::processes(processes), std::vector<pid_t>{});
-    EXPECT_FALSE(PerchApp_Utility::isAppLaunched(processes));
+    EXPECT_FALSE(utility().isAppLaunched(processes));
 
     // The same entries as the user's own do count.
     const pid_t own = processes.add(ProcessManager::Information{
         "/opt/Copy/PerchScan.app/Contents/MacOS/PerchScan", std::string("org.perch.PerchScan")});
     EXPECT_EQ(ProcessManager::processes(processes), std::vector<pid_t>{own});
-    EXPECT_TRUE(PerchApp_Utility::isAppLaunched(processes));
+    EXPECT_TRUE(utility().isAppLaunched(processes));
     EXPECT_NE(copy, own);
     EXPECT_NE(atLocatedPath, own);
 }
@@ -116,7 +119,7 @@ TEST_F(SingleInstanceTest, MainApplicationUpgradedInPlaceWhileItRuns) {
     ASSERT_TRUE(information.has_value());
     EXPECT_EQ(information->executable, program.toStdString());
     EXPECT_EQ(information->bundleIdentifier, std::string("org.perch.PerchScan"));
-    EXPECT_FALSE(PerchApp_Utility::isAppLaunched());
+    EXPECT_FALSE(utility().isAppLaunched());
     auto controller = startController();
     EXPECT_TRUE(controller->state().mOpenAppStatus);
     perch::test::endProcess(pid);
@@ -140,11 +143,11 @@ TEST_F(SingleInstanceTest, ProgramNamedLikeTheDeletedMark) {
 
 TEST_F(SingleInstanceTest, WithoutMainApplicationOnlyTheAgentIsTested) {
     perch::test::BundleTree alone;
-    alone.makeMain(alone.makeAgent("Loose/PerchAgent.app"));
+    ownBundle = perch::test::BundleTree::bundleAt(alone.makeAgent("Loose/PerchAgent.app"));
     const pid_t mainAppCopy = startCarrying("Copy/PerchScan.app", "org.perch.PerchScan");
-    EXPECT_FALSE(PerchApp_Utility::isAppLaunched());
+    EXPECT_FALSE(utility().isAppLaunched());
     const pid_t agentCopy = startCarrying("Copy/PerchAgent.app", "org.perch.PerchAgent");
-    EXPECT_TRUE(PerchApp_Utility::isAppLaunched());
+    EXPECT_TRUE(utility().isAppLaunched());
     perch::test::endProcess(mainAppCopy);
     perch::test::endProcess(agentCopy);
 }
@@ -156,7 +159,7 @@ TEST_F(SingleInstanceTest, ProcessesEndingDuringTheScanAreHarmless) {
         auto* p = new QProcess;
         p->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 0")});
         churn.push_back(p);
-        EXPECT_FALSE(PerchApp_Utility::isAppLaunched());
+        EXPECT_FALSE(utility().isAppLaunched());
     }
     for (QProcess* p : churn) {
         p->waitForFinished();

@@ -21,8 +21,8 @@ AppleEventManager& receiver() {
         if (info.open(QIODevice::WriteOnly))
             info.write(xml.data(), static_cast<qint64>(xml.size()));
         info.close();
-        Bundle::setMainBundlePathForTesting(bundle.toStdString());
-        return AppleEventManager::shared();
+        const auto receiverBundle = Bundle::withPath(bundle.toStdString());
+        return AppleEventManager::shared(receiverBundle ? &*receiverBundle : nullptr);
     }();
     if (!manager)
         qFatal("no session bus for the event tests");

@@ -16,8 +16,8 @@ inline constexpr char kPeerIdentifier[] = "org.perch.test.2nd-Peer";
 inline constexpr char kPeerBusName[] = "_.org.perch.test._32nd-Peer";
 inline constexpr AEEventClass kTestClass = fourCharCode("test");
 
-// The manager of this test process, whose main bundle is a Receiver.app made in the temporary
-// home, so that it owns the name of kReceiverIdentifier.
+// The manager of this test process, made for a Receiver.app in the temporary home, so that it
+// owns the name of kReceiverIdentifier.
 AppleEventManager& receiver();
 
 // The peer program (EventPeer.app) serving events for the length of a test.

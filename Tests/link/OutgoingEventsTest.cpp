@@ -105,12 +105,12 @@ TEST_F(LinkTest, ConnectionStatusGoesOutAsItsLow16Bits) {
 // the main application is in place.
 TEST_F(LinkTest, NoEventAtAllWhenTheMainApplicationWasMissingAtStart) {
     BundleTree late;
-    late.makeMain(late.makeAgent(
+    ownBundle = BundleTree::bundleAt(late.makeAgent(
         QStringLiteral("Applications/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app")));
     auto controller = startController();
     EXPECT_FALSE(controller->link().target().has_value());
     late.makeMainApp(QStringLiteral("Applications/PerchScan.app"));
-    ASSERT_FALSE(PerchApp_Utility::getMainAppPath().isEmpty());
+    ASSERT_FALSE(controller->utility().getMainAppPath().isEmpty());
 
     MainAppRecorder recorder;
     ASSERT_TRUE(recorder.ownsName());
@@ -142,9 +142,8 @@ TEST(LinkAddressTest, AddressHoldsExactlyTheIdentifiersBytes) {
             info.emplace_back("CFBundleIdentifier", Value(*identifier));
         tree.makeBundle(QStringLiteral("Applications/PerchScan.app"), Value(info),
                         PERCH_SCAN_APP "/Contents/MacOS/PerchScan");
-        tree.makeMain(tree.makeAgent(QStringLiteral(
-            "Applications/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app")));
-        PerchAppCntlr controller;
+        PerchAppCntlr controller(BundleTree::bundleAt(tree.makeAgent(QStringLiteral(
+            "Applications/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app"))));
         const auto address = controller.getTargetDescriptor();
         if (!identifier) {
             EXPECT_FALSE(address.has_value());

@@ -38,7 +38,7 @@ TEST_F(LinkTest, QuitSequence) {
         application.setDelegate(controller.get());
         state->mOpenAppStatus = true;
         state->mShowIcnLogInPC = c.showIcon;
-        controller->loginEntry(PerchApp_Utility::ownBundlePath(), !c.listed);
+        controller->loginEntry(controller->utility().ownBundlePath(), !c.listed);
 
         if (c.mainAppEnds) {
             // Without a preferences file the setting stays as it was.

@@ -3,6 +3,7 @@
 #include "LinkFixture.h"
 
 #include "agent/PerchApp_Utility.h"
+#include "agent/VersionPanelSource.h"
 #include "panel/VersionPanel.h"
 #include "platform/core/PropertyList.h"
 
@@ -81,8 +82,8 @@ TEST_F(LinkTest, StatusReplyIsAnXmlPropertyListUnderRtrn) {
 
 TEST_F(LinkTest, StatusQueryMarksTheMainApplicationRunningHidesThePanelAndPolls) {
     auto controller = startController();
-    auto given = std::make_unique<perch::panel::VersionPanel>(perch::panel::VersionPanel::Source{
-        &PerchApp_Utility::mainAppString, &PerchApp_Utility::stringFromInfoDict});
+    auto given =
+        std::make_unique<perch::panel::VersionPanel>(versionPanelSource(controller->utility()));
     PerchApp_AboutWindow& panel = given->window();
     controller->setVersionPanel(std::move(given));
     struct Case {

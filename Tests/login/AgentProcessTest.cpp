@@ -47,7 +47,7 @@ protected:
             withOwnIdentifier(builtAgent),
             builtAgent + QStringLiteral("/Contents/MacOS/PerchAgent"),
             builtAgent + QStringLiteral("/Contents/Resources"));
-        tree.makeMain(agentPath);
+        ownBundle = perch::test::BundleTree::bundleAt(agentPath);
     }
 
     void TearDown() override {

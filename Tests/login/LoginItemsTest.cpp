@@ -1,6 +1,5 @@
 #include "LoginFixture.h"
 
-#include "agent/PerchApp_Utility.h"
 #include "login/LoginItems.h"
 #include "platform/autostart/FileURL.h"
 
@@ -52,7 +51,7 @@ private:
 };
 
 TEST_F(LoginTest, EmptyList) {
-    const perch::login::LoginItems items(&PerchApp_Utility::ownBundlePath);
+    const perch::login::LoginItems items([this] { return agentPath; });
     EXPECT_FALSE(items.checkLoginItem());
     EXPECT_FALSE(items.deleteJunkLoginItem());
     items.loginEntry(agentPath, false);
@@ -67,7 +66,7 @@ TEST_F(LoginTest, EmptyList) {
 TEST_F(LoginTest, OwnEntryStaysAndIsNotAddedTwice) {
     writeEntry("1-own.desktop", quoted(programIn(agent(), "PerchAgent")));
     writeEntry("2-other.desktop", "/usr/bin/true");
-    const perch::login::LoginItems items(&PerchApp_Utility::ownBundlePath);
+    const perch::login::LoginItems items([this] { return agentPath; });
     EXPECT_TRUE(items.checkLoginItem());
     EXPECT_FALSE(items.deleteJunkLoginItem());
     items.loginEntry(agentPath, true);
@@ -82,7 +81,7 @@ TEST_F(LoginTest, MissingTrailingSlashIsNeitherMatchNorJunk) {
     ASSERT_EQ(itemURLs(), URLs{slashless});
     ASSERT_EQ(slashless + "/", reference());
 
-    const perch::login::LoginItems items(&PerchApp_Utility::ownBundlePath);
+    const perch::login::LoginItems items([this] { return agentPath; });
     EXPECT_FALSE(items.checkLoginItem());
     EXPECT_FALSE(items.deleteJunkLoginItem());
     items.loginEntry(agentPath, false);
@@ -131,7 +130,7 @@ TEST_F(LoginTest, StartUpLoopRemovesExactlyTheJunk) {
     }
     std::sort(kept.begin(), kept.end());
 
-    const perch::login::LoginItems items(&PerchApp_Utility::ownBundlePath);
+    const perch::login::LoginItems items([this] { return agentPath; });
     int removals = 0;
     while (items.deleteJunkLoginItem() && removals <= junk)
         ++removals;
@@ -143,7 +142,7 @@ TEST_F(LoginTest, OneRemovalPerCall) {
     writeEntry("1-unrelated.desktop", "/usr/bin/true");
     writeEntry("2-copy.desktop", quoted(programIn("/opt/PerchAgent.app", "PerchAgent")));
     writeEntry("3-sibling.desktop", quoted(programIn(agentFolder() + "/Helper.app", "Helper")));
-    const perch::login::LoginItems items(&PerchApp_Utility::ownBundlePath);
+    const perch::login::LoginItems items([this] { return agentPath; });
     EXPECT_TRUE(items.deleteJunkLoginItem());
     EXPECT_EQ(fileNames(), (Names{"1-unrelated.desktop", "3-sibling.desktop"}));
     EXPECT_TRUE(items.deleteJunkLoginItem());
@@ -174,7 +173,7 @@ TEST_F(LoginTest, FailedRemovalsArePassedOver) {
     if (!stuckJunk.isSet() || !stuckOwn.isSet())
         GTEST_SKIP() << "files cannot be made immutable here (needs CAP_LINUX_IMMUTABLE)";
 
-    const perch::login::LoginItems items(&PerchApp_Utility::ownBundlePath);
+    const perch::login::LoginItems items([this] { return agentPath; });
     // The first junk entry cannot go; the second goes in the same call.
     EXPECT_TRUE(items.deleteJunkLoginItem());
     EXPECT_FALSE(items.deleteJunkLoginItem());
@@ -196,7 +195,7 @@ TEST_F(LoginTest, RemovalTakesEveryOwnEntryAndNothingElse) {
     ASSERT_EQ(itemURLs()[2], reference());
     ASSERT_EQ(itemURLs()[3], reference());
 
-    const perch::login::LoginItems items(&PerchApp_Utility::ownBundlePath);
+    const perch::login::LoginItems items([this] { return agentPath; });
     items.loginEntry(agentPath, false);
     EXPECT_EQ(fileNames(), (Names{"1-no-url.desktop", "2-copy.desktop", "5-unrelated.desktop",
                                   "6-own-without-slash.desktop"}));
@@ -227,7 +226,7 @@ TEST_F(LoginTest, AddNamesTheApplicationAndTestsTheAgentsOwnEntry) {
          std::nullopt},
         {"an empty name", false, QString(), std::nullopt},
     };
-    const perch::login::LoginItems items(&PerchApp_Utility::ownBundlePath);
+    const perch::login::LoginItems items([this] { return agentPath; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(folder());
@@ -262,8 +261,8 @@ TEST_F(LoginTest, NoReferenceOrNoListChangesNothing) {
             writeEntry("1-copy.desktop", quoted(programIn("/opt/PerchAgent.app", "PerchAgent")));
             writeEntry("2-own.desktop", quoted(programIn(agent(), "PerchAgent")));
         }
-        const QString own = c.withoutMainBundle ? tree.root() + QStringLiteral("/Missing.app")
-                                                : PerchApp_Utility::ownBundlePath();
+        const QString own =
+            c.withoutMainBundle ? tree.root() + QStringLiteral("/Missing.app") : agentPath;
         const auto before = fs::is_directory(folder()) ? fileNames() : Names{};
 
         const perch::login::LoginItems items([own] { return own; });

@@ -2,7 +2,6 @@
 #include "MenuTestSupport.h"
 
 #include "menu/JobMenuItems.h"
-#include "platform/ui/LocalizedText.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -65,7 +64,7 @@ TEST_F(MenuTest, ChoicesWhileTheMainApplicationRunsAreSentToIt) {
 TEST_F(MenuTest, WithoutTheMainApplicationEveryItemButCloseAppShowsTheAlert) {
     BundleTree lone;
     const QString loneAgent = lone.makeAgent(QStringLiteral("Elsewhere/PerchAgent.app"));
-    lone.makeMain(loneAgent);
+    ownBundle = BundleTree::bundleAt(loneAgent);
     controller = startController();
     openMenu();
     for (const std::int64_t tag : {perch::menu::kVersionInfoTag, perch::menu::kLaunchAppTag,
@@ -122,7 +121,7 @@ TEST_F(MenuTest, TrayEntriesAreKeyedByWhatTheItemsStandFor) {
     const QStringList jobs = keys.mid(5);
     EXPECT_EQ(jobs, (QStringList{"Minus 899: job -899", "separator after job -899", "Seven: job 7",
                                  "Seven again: job 7#2",
-                                 perch::localizedText(QStringLiteral("JobList_Def00")) +
+                                 perch::test::builtAgentText(QStringLiteral("JobList_Def00")) +
                                      QStringLiteral(": first-scan")}));
     EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
     openMenu();
@@ -141,7 +140,7 @@ protected:
     void SetUp() override {
         MenuTest::SetUp();
         const QString loneAgent = lone.makeAgent(QStringLiteral("Elsewhere/PerchAgent.app"));
-        lone.makeMain(loneAgent);
+        ownBundle = BundleTree::bundleAt(loneAgent);
         controller = startController();
         openMenu();
     }

@@ -8,7 +8,6 @@
 #include "menu/JobMenuItems.h"
 #include "platform/tray/MenuEntryImages.h"
 #include "platform/tray/TrayMenuWidget.h"
-#include "platform/ui/LocalizedText.h"
 #include "platform/ui/StatusMenu.h"
 
 #include <QAction>
@@ -27,7 +26,7 @@ using perch::StatusMenu;
 using perch::Value;
 using perch::menu::DefaultItem;
 
-QString text(const char* key) { return perch::localizedText(QString::fromLatin1(key)); }
+QString text(const char* key) { return perch::test::builtAgentText(QString::fromLatin1(key)); }
 QString item(const char* key, int tag) { return QStringLiteral("%1=%2").arg(text(key)).arg(tag); }
 
 QStringList fixedItems() {
@@ -106,7 +105,7 @@ TEST_F(MenuTest, AMainApplicationThatNeverAnswersDataLeavesTheJobItemsAsTheyStan
 
 TEST_F(MenuTest, WithoutAnAddressARunningMainApplicationLeavesTheFixedItemsOnly) {
     BundleTree lone;
-    lone.makeMain(lone.makeAgent(QStringLiteral("Elsewhere/PerchAgent.app")));
+    ownBundle = BundleTree::bundleAt(lone.makeAgent(QStringLiteral("Elsewhere/PerchAgent.app")));
     controller = startController();
     ASSERT_FALSE(controller->link().target());
     state->mOpenAppStatus = true;

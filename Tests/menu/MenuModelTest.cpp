@@ -62,26 +62,29 @@ TEST(MenuModelTest, JobItemOfAnEntry) {
     record.funcType = kGeneral;
     record.iconPath = QStringLiteral("/tmp/pic.png");
     record.btnState = 1;
-    EXPECT_EQ(jobItem(record), (JobItem{QStringLiteral("Scan to PDF"),
-                                        4,
-                                        {false, 1, kGeneral, QStringLiteral("/tmp/pic.png")}}));
+    EXPECT_EQ(jobItem(record, nullptr),
+              (JobItem{QStringLiteral("Scan to PDF"),
+                       4,
+                       {false, 1, kGeneral, QStringLiteral("/tmp/pic.png")}}));
 
     record.title.reset();
-    EXPECT_EQ(jobItem(record).title, QString());
+    EXPECT_EQ(jobItem(record, nullptr).title, QString());
 
     record.number = -1;
     record.title = QStringLiteral("its own title");
-    const JobItem firstScan = jobItem(record);
-    EXPECT_EQ(firstScan.title, QStringLiteral("JobList_Def00")); // no agent bundle: the key
+    const JobItem firstScan = jobItem(record, nullptr);
+    EXPECT_EQ(firstScan.title, QStringLiteral("JobList_Def00")); // no string table: the key
     EXPECT_EQ(firstScan.role().tag(), 999);
     EXPECT_TRUE(firstScan.role().isFirstScan());
     EXPECT_TRUE(firstScan.picture.isFirstScan);
 
     // The largest job numbers keep tags of their own, which give the number back.
     record.number = std::numeric_limits<std::int32_t>::max();
-    EXPECT_EQ(jobItem(record).role().tag() - kJobTagBase, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(jobItem(record, nullptr).role().tag() - kJobTagBase,
+              std::numeric_limits<std::int32_t>::max());
     record.number = std::numeric_limits<std::int32_t>::min();
-    EXPECT_EQ(jobItem(record).role().tag() - kJobTagBase, std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(jobItem(record, nullptr).role().tag() - kJobTagBase,
+              std::numeric_limits<std::int32_t>::min());
 }
 
 TEST(MenuModelTest, AJobWhoseTagIsAFixedItemsStaysAJob) {
@@ -94,7 +97,7 @@ TEST(MenuModelTest, AJobWhoseTagIsAFixedItemsStaysAJob) {
         SCOPED_TRACE(c.number);
         JobRecord record;
         record.number = c.number;
-        const ItemRole role = jobItem(record).role();
+        const ItemRole role = jobItem(record, nullptr).role();
         EXPECT_EQ(role.kind, ItemRole::Job);
         EXPECT_EQ(role.jobNumber, c.number);
         EXPECT_EQ(role.tag(), c.tag);
@@ -104,14 +107,14 @@ TEST(MenuModelTest, AJobWhoseTagIsAFixedItemsStaysAJob) {
 
 TEST(MenuModelTest, DefaultItems) {
     const QString photo = QStringLiteral("/home/u/Applications/Photos.app");
-    EXPECT_EQ(defaultJobItem(DefaultItem::FirstScan, photo).picture,
+    EXPECT_EQ(defaultJobItem(DefaultItem::FirstScan, photo, nullptr).picture,
               (PictureRecipe{true, 1, -1, std::nullopt}));
-    EXPECT_EQ(defaultJobItem(DefaultItem::Folder, photo).role(), ItemRole::job(1));
-    EXPECT_EQ(defaultJobItem(DefaultItem::Mail, photo).picture.funcType, kAttachToMail);
-    const JobItem photoItem = defaultJobItem(DefaultItem::Photo, photo);
+    EXPECT_EQ(defaultJobItem(DefaultItem::Folder, photo, nullptr).role(), ItemRole::job(1));
+    EXPECT_EQ(defaultJobItem(DefaultItem::Mail, photo, nullptr).picture.funcType, kAttachToMail);
+    const JobItem photoItem = defaultJobItem(DefaultItem::Photo, photo, nullptr);
     EXPECT_EQ(photoItem.title, QStringLiteral("JobList_Def03_01"));
     EXPECT_EQ(photoItem.picture, (PictureRecipe{false, -1, kOpenByApplication, photo}));
-    const JobItem folderVariant = defaultJobItem(DefaultItem::PhotoFolder, photo);
+    const JobItem folderVariant = defaultJobItem(DefaultItem::PhotoFolder, photo, nullptr);
     EXPECT_EQ(folderVariant.title, QStringLiteral("JobList_Def03_02"));
     EXPECT_EQ(folderVariant.role(), ItemRole::job(3));
     EXPECT_EQ(folderVariant.picture.funcType, kSaveAsFile);

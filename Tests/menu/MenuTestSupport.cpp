@@ -69,7 +69,7 @@ void MenuTest::usePhotoApplication(bool installed) {
     Dictionary info = *BundleTree::builtInfo(agentPath).asDictionary();
     info.emplace_back("PerchPhotoApplication", Value("PhotoName"));
     ASSERT_TRUE(writePlist(agentPath + QStringLiteral("/Contents/Info.plist"), Value(info)));
-    tree.makeMain(agentPath);
+    ownBundle = BundleTree::bundleAt(agentPath);
     if (installed) {
         ASSERT_TRUE(QDir().mkpath(photoApplicationPath() + QStringLiteral("/Contents/MacOS")));
     }
@@ -102,8 +102,8 @@ QImage exportedPicture(const QAction& item) {
     return item.icon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-QImage namedImage16(const QString& name) {
-    const auto image = NamedImage::imageNamed(name);
+QImage MenuTest::namedImage16(const QString& name) const {
+    const auto image = NamedImage::imageNamed(name, ownBundle ? &*ownBundle : nullptr);
     if (!image)
         return {};
     return image->icon()

@@ -36,6 +36,8 @@ protected:
     // installed, puts PhotoName.app in ~/Applications; then starts a fresh controller.
     void usePhotoApplication(bool installed);
     static QString photoApplicationPath();
+    // The agent's own image of that name drawn 16x16, as the picture holds it.
+    QImage namedImage16(const QString& name) const;
 
     std::unique_ptr<PerchAppCntlr> controller;
 };
@@ -47,8 +49,6 @@ Value recordWithJobs(Array jobs);
 
 // An item's picture as a tray host receives it: its icon asked for at 16, the size Qt exports.
 QImage exportedPicture(const QAction& item);
-// The agent's own image of that name drawn 16x16, as the picture holds it.
-QImage namedImage16(const QString& name);
 // The 16x16 square of picture whose left edge is at x.
 QImage squareAt(const QImage& picture, int x);
 // Whether every pixel of image is fully transparent.

@@ -52,7 +52,7 @@ struct RecordedPart {
     QString mainAppPath;
     QStringList calls;
     AgentState state;
-    StatusMenuPart part{state, callbacks()};
+    StatusMenuPart part{state, nullptr, callbacks()}; // no bundle: texts are their keys
 };
 
 const QString kMainApp = QStringLiteral("/Applications/PerchScan.app");

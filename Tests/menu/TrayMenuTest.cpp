@@ -11,7 +11,6 @@
 #include "VirtualDisplay.h"
 #include "platform/tray/DBusMenuTypes.h"
 #include "platform/tray/StatusNotifierItem.h"
-#include "platform/ui/LocalizedText.h"
 #include "platform/ui/TextFormat.h"
 
 #include <QDBusArgument>
@@ -33,7 +32,7 @@ using perch::tray::StatusNotifierWatcher;
 constexpr int kPatienceMs = 15000;
 
 // The agent's text for key, as its menu shows it.
-QString texts(const char* key) { return perch::localizedText(QString::fromLatin1(key)); }
+QString texts(const char* key) { return perch::test::builtAgentText(QString::fromLatin1(key)); }
 
 QStringList shownLabels(const QList<LayoutEntry>& entries) {
     QStringList shown;

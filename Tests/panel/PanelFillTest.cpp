@@ -3,8 +3,8 @@
 #include "BundleTree.h"
 #include "agent/PerchAppCntlr.h"
 #include "agent/PerchApp_Utility.h"
+#include "agent/VersionPanelSource.h"
 #include "panel/VersionPanel.h"
-#include "platform/ui/LocalizedText.h"
 #include "platform/ui/TextFormat.h"
 
 #include <QDir>
@@ -40,11 +40,18 @@ Dictionary mainInfo(Dictionary extra) {
 }
 
 // A main application with info (none when nullopt: the agent stands alone) and the localized
-// values of its en.lproj/InfoPlist.strings; the agent with agentOverrides, made the main bundle.
+// values of its en.lproj/InfoPlist.strings; the agent with agentOverrides, whose helpers fill the
+// panel.
 class PanelFill {
 public:
     PanelFill(const std::optional<Dictionary>& info, const Dictionary& localized = {},
-              const Dictionary& agentOverrides = {}) {
+              const Dictionary& agentOverrides = {})
+        : agentPath(stage(tree, info, localized, agentOverrides)),
+          utility(BundleTree::bundleAt(agentPath)), panel(versionPanelSource(utility)) {}
+
+    // Makes the bundles in tree; answers the agent's path.
+    static QString stage(BundleTree& tree, const std::optional<Dictionary>& info,
+                         const Dictionary& localized, const Dictionary& agentOverrides) {
         if (info) {
             const QString main = tree.makeBundle(
                 kMainApp, Value(*info), QStringLiteral(PERCH_SCAN_APP "/Contents/MacOS/PerchScan"));
@@ -55,14 +62,15 @@ public:
                     Value(localized));
             }
         }
-        agentPath = tree.makeAgent(info ? kAgentInMainApp : kAgentAlone, agentOverrides);
+        const QString agentPath =
+            tree.makeAgent(info ? kAgentInMainApp : kAgentAlone, agentOverrides);
         QFile held(agentPath + QStringLiteral("/Contents/Resources/") +
                    QLatin1String(kHeldImageName) + QStringLiteral(".svg"));
         if (held.open(QIODevice::WriteOnly))
             held.write("<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>"
                        "<rect width='8' height='8' fill='#c02020'/></svg>");
         held.close();
-        tree.makeMain(agentPath);
+        return agentPath;
     }
 
     QLabel* view(int tag) {
@@ -74,8 +82,8 @@ public:
 
     BundleTree tree;
     QString agentPath;
-    perch::panel::VersionPanel panel{
-        {&PerchApp_Utility::mainAppString, &PerchApp_Utility::stringFromInfoDict}};
+    PerchApp_Utility utility;
+    perch::panel::VersionPanel panel;
 };
 
 struct TextCase {
@@ -148,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PanelTextTest, ::testing::ValuesIn(kTextCases));
 TEST(PanelFillTest, TitledByTheMainApplicationsName) {
     PanelFill named(mainInfo(kFullInfo), {{"CFBundleName", Value("Perch Scan")}});
     named.panel.awakeFromNib();
-    const QString format = perch::localizedText(QStringLiteral("PanelTitle"));
+    const QString format = perch::test::builtAgentText(QStringLiteral("PanelTitle"));
     ASSERT_NE(format, QStringLiteral("PanelTitle")) << "missing from the string table";
     EXPECT_EQ(named.window().windowTitle(), perch::formatWithString(format, "Perch Scan"));
     EXPECT_TRUE(named.window().windowTitle().contains(QStringLiteral("Perch Scan")));
@@ -156,7 +164,8 @@ TEST(PanelFillTest, TitledByTheMainApplicationsName) {
     // Without a name: what the menu item that shows it says.
     PanelFill alone(std::nullopt);
     alone.panel.awakeFromNib();
-    EXPECT_EQ(alone.window().windowTitle(), perch::localizedText(QStringLiteral("VersionInfo")));
+    EXPECT_EQ(alone.window().windowTitle(),
+              perch::test::builtAgentText(QStringLiteral("VersionInfo")));
 }
 
 TEST(PanelFillTest, DesktopFontsCentred) {
@@ -193,14 +202,14 @@ TEST(PanelFillTest, MissingVersionViewLeavesTheOthersFilled) {
 // and act on the panel once given.
 TEST(PanelFillTest, ControllerActsOnThePanelItIsGiven) {
     PanelFill fill(mainInfo(kFullInfo));
-    PerchAppCntlr controller;
+    PerchAppCntlr controller(BundleTree::bundleAt(fill.agentPath));
     controller.awakeFromNib();
     controller.openVersionPanel();
     EXPECT_EQ(fill.text(601), QString());
     EXPECT_FALSE(fill.window().isVisible());
 
-    auto given = std::make_unique<perch::panel::VersionPanel>(perch::panel::VersionPanel::Source{
-        &PerchApp_Utility::mainAppString, &PerchApp_Utility::stringFromInfoDict});
+    auto given =
+        std::make_unique<perch::panel::VersionPanel>(versionPanelSource(controller.utility()));
     const PerchApp_AboutWindow& window = given->window();
     controller.setVersionPanel(std::move(given));
     controller.awakeFromNib();

@@ -7,6 +7,7 @@
 //   <visible 0|1> <window id> <W key presses seen>\t<name>\t<version>\t<copyright>
 // The program ends at the end of its input.
 #include "agent/PerchApp_Utility.h"
+#include "agent/VersionPanelSource.h"
 #include "panel/VersionPanel.h"
 #include "platform/system/Application.h"
 
@@ -72,8 +73,9 @@ private:
     }
 
     perch::Application& mApp;
-    perch::panel::VersionPanel mPanel{
-        {&PerchApp_Utility::mainAppString, &PerchApp_Utility::stringFromInfoDict}};
+    // The helpers of the bundle the probe runs in, as the agent has them.
+    const PerchApp_Utility mUtility = PerchApp_Utility::forRunningProgram();
+    perch::panel::VersionPanel mPanel{versionPanelSource(mUtility)};
     QSocketNotifier mInput{STDIN_FILENO, QSocketNotifier::Read};
     QByteArray mPending;
     int mWPresses = 0;

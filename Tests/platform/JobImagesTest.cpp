@@ -13,12 +13,13 @@ namespace {
 
 TEST(JobImagesTest, EachIsASixteenPixelSquareLegibleOnLightAndDarkMenus) {
     perch::test::BundleTree tree;
-    tree.makeMain(tree.makeAgent("PerchAgent.app"));
+    const auto own = perch::test::BundleTree::bundleAt(tree.makeAgent("PerchAgent.app"));
+    ASSERT_TRUE(own);
     for (const char* name : {"16pix_device_button_white", "16pix_first_scan_white",
                              "16pix_save_as_file_white", "16pix_attach_to_email_white",
                              "16pix_print_white", "16pix_open_by_app_white", "general_16"}) {
         SCOPED_TRACE(name);
-        const auto image = perch::NamedImage::imageNamed(name);
+        const auto image = perch::NamedImage::imageNamed(name, &*own);
         ASSERT_TRUE(image.has_value());
         EXPECT_EQ(image->size(), QSize(16, 16));
         // Read as any outside image is: self-contained, within the limits.

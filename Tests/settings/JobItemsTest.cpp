@@ -29,10 +29,6 @@ Value entry(std::optional<std::int64_t> jobNumber, std::optional<std::string> ti
     return Value(std::move(d));
 }
 
-QString firstScanTitle() {
-    return QString::fromStdString(perch::Bundle::main()->localizedString("JobList_Def00"));
-}
-
 class JobItemsTest : public SettingsTest {
 protected:
     // The items a read with createMenu adds after what the menu holds now.
@@ -47,6 +43,10 @@ protected:
     void SetUp() override {
         SettingsTest::SetUp();
         controller = startController();
+    }
+
+    QString firstScanTitle() const {
+        return QString::fromStdString(ownBundle->localizedString("JobList_Def00"));
     }
 
     std::unique_ptr<PerchAppCntlr> controller;

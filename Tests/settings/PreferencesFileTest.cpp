@@ -16,6 +16,7 @@ namespace {
 using perch::Array;
 using perch::Dictionary;
 using perch::Value;
+using perch::test::BundleTree;
 using perch::test::homeDir;
 using perch::test::SettingsTest;
 
@@ -134,15 +135,16 @@ TEST_F(SettingsTest, WrittenFileHoldsTheArchivedRecordInEitherForm) {
 }
 
 TEST_F(SettingsTest, DescriptionNamedByTheEnvironmentIsWritten) {
-    tree.makeMain(tree.mainAppPath());
+    const auto scanApp = BundleTree::bundleAt(tree.mainAppPath());
+    ASSERT_TRUE(scanApp);
     qunsetenv("PERCH_SCAN_SETTINGS");
-    writeDescribedPreferences({"PerchScan"});
+    writeDescribedPreferences({"PerchScan"}, &*scanApp);
     EXPECT_FALSE(QFile::exists(preferencesPath()));
 
     const QString description = homeDir() + "/settings.json";
     writeText(description, R"({"ZB_AppState": 12})");
     qputenv("PERCH_SCAN_SETTINGS", QFile::encodeName(description));
-    writeDescribedPreferences({"PerchScan"});
+    writeDescribedPreferences({"PerchScan"}, &*scanApp);
     qunsetenv("PERCH_SCAN_SETTINGS");
     EXPECT_EQ(recordInFile(preferencesPath()),
               Value(Dictionary{{"ZB_AppState", Value::integer(12)}}));
@@ -157,16 +159,17 @@ TEST_F(SettingsTest, FailedWriteSaysWhyAndLeavesTheFile) {
 
     // A description that cannot be used leaves the file as it was.
     QString error;
-    tree.makeMain(tree.mainAppPath());
+    const auto scanApp = BundleTree::bundleAt(tree.mainAppPath());
+    ASSERT_TRUE(scanApp);
     writePreferences(Value(Dictionary{{"ZB_AppState", Value::integer(1)}}));
     const QByteArray before = fileBytes(preferencesPath());
     const QString description = homeDir() + "/settings.json";
     writeText(description, "{\"ZB_AppState\": ");
     error.clear();
-    EXPECT_FALSE(writePreferencesFromDescription(description, &error));
+    EXPECT_FALSE(writePreferencesFromDescription(description, &*scanApp, &error));
     EXPECT_FALSE(error.isEmpty());
     error.clear();
-    EXPECT_FALSE(writePreferencesFromDescription(homeDir() + "/missing.json", &error));
+    EXPECT_FALSE(writePreferencesFromDescription(homeDir() + "/missing.json", &*scanApp, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(fileBytes(preferencesPath()), before);
 }
@@ -184,11 +187,11 @@ TEST_F(SettingsTest, AgentReadsWhatTheMainApplicationWroteFromItsDescription) {
             {"ZBMenu_TitleStr": "Scan again"}
         ]
     })");
-    tree.makeMain(tree.mainAppPath());
-    ASSERT_EQ(preferencesFilePath(), preferencesPath());
-    writeDescribedPreferences({"PerchScan", "--settings", description});
+    const auto scanApp = BundleTree::bundleAt(tree.mainAppPath());
+    ASSERT_TRUE(scanApp);
+    ASSERT_EQ(preferencesFilePath(&*scanApp), preferencesPath());
+    writeDescribedPreferences({"PerchScan", "--settings", description}, &*scanApp);
 
-    tree.makeMain(agentPath);
     auto controller = startController();
     EXPECT_TRUE(controller->state().mModalFlag);
     EXPECT_EQ(controller->state().mAppState, 306u);
@@ -197,8 +200,9 @@ TEST_F(SettingsTest, AgentReadsWhatTheMainApplicationWroteFromItsDescription) {
     const QMenu& menu = *controller->menu().statusMenu();
     const int base = static_cast<int>(menu.actions().size());
     controller->checkAppDataPlist(true);
-    EXPECT_EQ(menuItems(menu, base), (QStringList{perch::localizedText("JobList_Def00") + "=999",
-                                                  "-", "Scan to Mail=1002", "Scan again=1002"}));
+    EXPECT_EQ(menuItems(menu, base),
+              (QStringList{perch::localizedText("JobList_Def00", &*ownBundle) + "=999", "-",
+                           "Scan to Mail=1002", "Scan again=1002"}));
 }
 
 } // namespace

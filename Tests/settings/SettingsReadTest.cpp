@@ -79,7 +79,7 @@ TEST_F(SettingsTest, RecordWithoutShowIconLeavesLoginItemsAlone) {
     writePreferences(Value(Dictionary{{"ZB_AppState", number(1)}}));
     auto controller = startController();
     EXPECT_FALSE(agentInLoginItems(*controller));
-    controller->loginEntry(PerchApp_Utility::ownBundlePath(), true);
+    controller->loginEntry(controller->utility().ownBundlePath(), true);
     ASSERT_TRUE(agentInLoginItems(*controller));
     state->mShowIcnLogInPC = false;
     controller->checkAppDataPlist(true);
@@ -97,7 +97,7 @@ TEST_F(SettingsTest, LoginItemChangesOnlyWhenShowIconChanges) {
     EXPECT_FALSE(agentInLoginItems(*controller));
 
     // The change to NO takes the agent out.
-    controller->loginEntry(PerchApp_Utility::ownBundlePath(), true);
+    controller->loginEntry(controller->utility().ownBundlePath(), true);
     ASSERT_TRUE(agentInLoginItems(*controller));
     writePreferences(hide);
     controller->checkAppDataPlist(false);
@@ -105,7 +105,7 @@ TEST_F(SettingsTest, LoginItemChangesOnlyWhenShowIconChanges) {
     EXPECT_FALSE(controller->state().mShowIcnLogInPC);
 
     // Further reads with NO call nothing: an entry put back stays.
-    controller->loginEntry(PerchApp_Utility::ownBundlePath(), true);
+    controller->loginEntry(controller->utility().ownBundlePath(), true);
     controller->checkAppDataPlist(true);
     controller->checkAppDataPlist(false);
     EXPECT_TRUE(agentInLoginItems(*controller));

@@ -19,13 +19,13 @@
 #include <cstdint>
 #include <memory>
 
-// A staged PerchScan.app holding the agent, made the running program's main bundle; the
+// A staged PerchScan.app holding the agent, whose bundle the controllers are given; the
 // simulated data source in reach, unplugged; a fresh main-application log.
 class AgentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         agentPath = tree.makeStandardLayout();
-        tree.makeMain(agentPath);
+        ownBundle = perch::test::BundleTree::bundleAt(agentPath);
         perch::test::useDataSources();
         perch::test::unplugScanner();
     }
@@ -34,7 +34,7 @@ protected:
     // kTestPollInterval.
     std::unique_ptr<PerchAppCntlr> startController() {
         state = std::make_shared<perch::AgentState>();
-        auto controller = std::make_unique<PerchAppCntlr>(state);
+        auto controller = std::make_unique<PerchAppCntlr>(ownBundle, state);
         ButtonWatcherTimings timings;
         timings.pollInterval = kTestPollInterval;
         controller->setButtonWatcherTimings(timings);
@@ -60,4 +60,5 @@ protected:
     perch::test::MainAppLog log;
     perch::Application app;
     QString agentPath;
+    std::optional<perch::Bundle> ownBundle;
 };

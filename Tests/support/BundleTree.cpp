@@ -51,11 +51,15 @@ bool writePlist(const QString& path, const Value& value) {
            static_cast<qint64>(xml.size());
 }
 
+QString builtAgentText(const QString& key) {
+    static const std::optional<Bundle> agent = Bundle::withPath(PERCH_AGENT_APP);
+    return agent ? QString::fromStdString(agent->localizedString(key.toStdString())) : key;
+}
+
 BundleTree::BundleTree() : mRootPath(QDir(mDir.path()).canonicalPath()) {}
 
-BundleTree::~BundleTree() {
-    if (mMadeMain)
-        Bundle::setMainBundlePathForTesting(std::nullopt);
+std::optional<Bundle> BundleTree::bundleAt(const QString& path) {
+    return Bundle::withPath(path.toStdString());
 }
 
 Value BundleTree::builtInfo(const QString& bundlePath) {
@@ -114,11 +118,6 @@ QString BundleTree::makeStandardLayout() {
     makeMainApp(QStringLiteral("Applications/PerchScan.app"));
     return makeAgent(
         QStringLiteral("Applications/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app"));
-}
-
-void BundleTree::makeMain(const QString& agentPath) {
-    Bundle::setMainBundlePathForTesting(agentPath.toStdString());
-    mMadeMain = true;
 }
 
 } // namespace perch::test

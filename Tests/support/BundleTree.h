@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/Bundle.h"
 #include "platform/core/Value.h"
 
 #include <QString>
@@ -41,9 +42,8 @@ public:
         return mRootPath + QStringLiteral("/Applications/PerchScan.app");
     }
 
-    // Makes the agent at agentPath the running program's main bundle, for the life of this tree.
-    void makeMain(const QString& agentPath);
-    ~BundleTree();
+    // The bundle at path, as the agent's helpers are given it; nullopt when there is no folder.
+    static std::optional<Bundle> bundleAt(const QString& path);
 
     BundleTree(const BundleTree&) = delete;
     BundleTree& operator=(const BundleTree&) = delete;
@@ -54,8 +54,10 @@ public:
 private:
     QTemporaryDir mDir;
     QString mRootPath;
-    bool mMadeMain = false;
 };
+
+// The text under key in the built agent's string table, as its menus, panel and alerts show it.
+QString builtAgentText(const QString& key);
 
 // Writes value as an XML property list to path; false on failure.
 bool writePlist(const QString& path, const Value& value);

@@ -1,7 +1,6 @@
 #include "Scanner.h"
 
 #include "SimulatorState.h"
-#include "agent/PerchApp_Utility.h"
 
 #include <QFile>
 
@@ -18,7 +17,6 @@ void unplugScanner() { QFile::remove(QString::fromStdString(perch::sim::stateFil
 
 void useDataSources(const QString& folder) {
     setenv("PERCH_DATA_SOURCES_DIR", folder.toLocal8Bit().constData(), 1);
-    PerchApp_Utility::resetForTesting();
 }
 
 } // namespace perch::test

@@ -12,7 +12,7 @@ void setScanner(std::int32_t connection, std::uint32_t button);
 void unplugScanner();
 
 // Points the agent at the build's folder of data sources (the simulated one among them), or at
-// folder, and forgets any function found before.
+// folder; a controller that has already loaded its data source keeps it.
 void useDataSources(const QString& folder = QStringLiteral(PERCH_DATA_SOURCES));
 
 } // namespace perch::test

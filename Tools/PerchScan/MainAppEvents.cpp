@@ -37,7 +37,7 @@ void MainAppEvents::logEvent(const AppleEvent& event) const {
 void MainAppEvents::handleData(const AppleEvent& event, AppleEvent& reply) {
     logEvent(event);
     mDataReplyDelay.waitUntilDue();
-    writeDescribedPreferences(QCoreApplication::arguments());
+    writeDescribedPreferences(QCoreApplication::arguments(), perch::Bundle::main());
     reply.setParamDescriptor(ae::kReturn, perch::AEDesc::withInt32(ae::kNoErr));
 }
 

@@ -21,20 +21,20 @@ QString settingsDescriptionPath(const QStringList& arguments) {
     return qEnvironmentVariable(kSettingsEnvironment);
 }
 
-QString preferencesFilePath() {
-    const perch::Bundle* own = perch::Bundle::main();
+QString preferencesFilePath(const perch::Bundle* own) {
     const auto identifier = own ? own->bundleIdentifier() : std::nullopt;
     return identifier ? QFile::decodeName(preferencesFilePathFor(*identifier).c_str()) : QString();
 }
 
-bool writePreferencesFromDescription(const QString& jsonPath, QString* error) {
+bool writePreferencesFromDescription(const QString& jsonPath, const perch::Bundle* own,
+                                     QString* error) {
     std::string message;
     const bool written = [&] {
         const auto record =
             settingsRecordFromJsonFile(QFile::encodeName(jsonPath).toStdString(), &message);
         if (!record)
             return false;
-        const QString path = preferencesFilePath();
+        const QString path = preferencesFilePath(own);
         if (path.isEmpty()) {
             message = "no bundle identifier to name the preferences file";
             return false;
@@ -47,9 +47,9 @@ bool writePreferencesFromDescription(const QString& jsonPath, QString* error) {
     return written;
 }
 
-void writeDescribedPreferences(const QStringList& arguments) {
+void writeDescribedPreferences(const QStringList& arguments, const perch::Bundle* own) {
     const QString description = settingsDescriptionPath(arguments);
     QString error;
-    if (!description.isEmpty() && !writePreferencesFromDescription(description, &error))
+    if (!description.isEmpty() && !writePreferencesFromDescription(description, own, &error))
         std::fprintf(stderr, "PerchScan: %s\n", qPrintable(error));
 }

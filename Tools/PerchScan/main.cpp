@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     const QuitOnSignals quitOnSignals({SIGTERM, SIGINT});
 
     log.append(QStringLiteral("started pid=%1").arg(QCoreApplication::applicationPid()));
-    writeDescribedPreferences(QCoreApplication::arguments());
+    writeDescribedPreferences(QCoreApplication::arguments(), perch::Bundle::main());
 
     DataReplyDelay dataReplyDelay(DataReplyDelay::delayFromEnvironment());
     perch::AppleEventManager* manager = perch::AppleEventManager::shared();

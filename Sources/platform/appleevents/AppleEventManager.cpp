@@ -61,17 +61,17 @@ QString eventName(const AppleEvent& event) {
 
 } // namespace
 
-AppleEventManager* AppleEventManager::shared() {
+AppleEventManager* AppleEventManager::shared(const Bundle* owner) {
     if (gShared || !QCoreApplication::instance())
         return gShared;
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return nullptr;
-    gShared = new AppleEventManager(bus);
+    gShared = new AppleEventManager(bus, owner);
     return gShared;
 }
 
-AppleEventManager::AppleEventManager(const QDBusConnection& connection)
+AppleEventManager::AppleEventManager(const QDBusConnection& connection, const Bundle* owner)
     : QDBusVirtualObject(QCoreApplication::instance()), mConnection(connection) {
     // The object first, so that whoever sees the name owned finds the object behind it.
     if (!mConnection.registerVirtualObject(QLatin1String(wire::kObjectPath), this,
@@ -79,12 +79,11 @@ AppleEventManager::AppleEventManager(const QDBusConnection& connection)
         qCWarning(lcEvents).noquote()
             << "no events can be received: the object" << wire::kObjectPath
             << "is already served on this connection";
-    ownBundleName();
+    ownBundleName(owner);
 }
 
-void AppleEventManager::ownBundleName() {
-    const Bundle* main = Bundle::main();
-    const auto identifier = main ? main->bundleIdentifier() : std::nullopt;
+void AppleEventManager::ownBundleName(const Bundle* owner) {
+    const auto identifier = owner ? owner->bundleIdentifier() : std::nullopt;
     const auto name = identifier ? busNameForBundleIdentifier(*identifier) : std::nullopt;
     if (!name)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/appleevents/AppleEvent.h"
+#include "platform/core/Bundle.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -32,9 +33,10 @@ public:
     using EventHandler = std::function<void(const AppleEvent& event, AppleEvent& reply)>;
 
     // The process's manager, made on first use: it exports the event object on the session bus
-    // and, when the main bundle has an identifier, owns that identifier's bus name. nullptr
-    // without an application object or without a session bus.
-    static AppleEventManager* shared();
+    // and, when owner (the bundle the process speaks for; the running program's by default) has
+    // an identifier, owns that identifier's bus name. owner counts only at the call that makes
+    // the manager. nullptr without an application object or without a session bus.
+    static AppleEventManager* shared(const Bundle* owner = Bundle::main());
 
     // From now on, events of this class and identifier go to handler, which fills the reply.
     // Handlers run on the main thread one at a time: an event that arrives while a handler runs
@@ -45,7 +47,7 @@ public:
     // no longer knows the sender.
     std::optional<pid_t> currentSenderPid() const;
 
-    // The bus name owned for the main bundle's identifier; empty when none is owned.
+    // The bus name owned for the owner's identifier; empty when none is owned.
     const QString& ownedBusName() const { return mOwnedBusName; }
     // Whether another connection owned that name when this manager claimed it (without queueing
     // for it): another process of the same bundle runs.
@@ -72,8 +74,8 @@ private:
         AppleEvent event;
     };
 
-    explicit AppleEventManager(const QDBusConnection& connection);
-    void ownBundleName();
+    AppleEventManager(const QDBusConnection& connection, const Bundle* owner);
+    void ownBundleName(const Bundle* owner);
     void dispatchQueued();
     void dispatch(const Incoming& incoming);
     void refuse(const QDBusMessage& message, const QString& errorName, const QString& text);

@@ -10,10 +10,6 @@ namespace fs = std::filesystem;
 namespace perch {
 namespace {
 
-std::optional<std::string> gMainOverride;
-std::optional<Bundle> gMain;
-bool gMainResolved = false;
-
 std::string enclosingBundleOf(const fs::path& executable) {
     const fs::path dir = executable.parent_path();
     if (dir.filename() == "MacOS" && dir.parent_path().filename() == "Contents")
@@ -57,24 +53,12 @@ std::optional<Bundle> Bundle::withPath(const std::string& path) {
 }
 
 const Bundle* Bundle::main() {
-    if (!gMainResolved) {
-        gMainResolved = true;
-        if (gMainOverride) {
-            gMain = withPath(*gMainOverride);
-        } else {
-            std::error_code ec;
-            const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-            if (!ec)
-                gMain = withPath(enclosingBundleOf(exe));
-        }
-    }
-    return gMain ? &*gMain : nullptr;
-}
-
-void Bundle::setMainBundlePathForTesting(const std::optional<std::string>& path) {
-    gMainOverride = path;
-    gMain.reset();
-    gMainResolved = false;
+    static const std::optional<Bundle> main = [] {
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        return ec ? std::nullopt : withPath(enclosingBundleOf(exe));
+    }();
+    return main ? &*main : nullptr;
 }
 
 const Value* Bundle::objectForInfoDictionaryKey(const std::string& key) const {

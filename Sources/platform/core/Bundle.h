@@ -20,8 +20,6 @@ public:
     // The bundle whose Contents/MacOS holds the running executable, or the folder holding the
     // executable when it lies in no bundle. Found once, then kept.
     static const Bundle* main();
-    // Tests run in a process of their own; this makes another folder its main bundle.
-    static void setMainBundlePathForTesting(const std::optional<std::string>& path);
 
     const std::string& bundlePath() const { return mPath; }
     const Value& infoDictionary() const { return mInfo; }

@@ -4,9 +4,8 @@
 
 namespace perch {
 
-QString localizedText(const QString& key) {
-    const Bundle* own = Bundle::main();
-    return own ? QString::fromStdString(own->localizedString(key.toStdString())) : key;
+QString localizedText(const QString& key, const Bundle* bundle) {
+    return bundle ? QString::fromStdString(bundle->localizedString(key.toStdString())) : key;
 }
 
 } // namespace perch

@@ -4,8 +4,10 @@
 
 namespace perch {
 
-// The text under key in the agent's localized string table; the key itself where the table
-// lacks it, or when there is no agent bundle.
-QString localizedText(const QString& key);
+class Bundle;
+
+// The text under key in bundle's localized string table; the key itself where the table lacks
+// it, or when bundle is nullptr.
+QString localizedText(const QString& key, const Bundle* bundle);
 
 } // namespace perch

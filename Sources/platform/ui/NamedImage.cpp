@@ -6,8 +6,7 @@
 
 namespace perch {
 
-std::optional<NamedImage> NamedImage::imageNamed(const QString& name) {
-    const Bundle* bundle = Bundle::main();
+std::optional<NamedImage> NamedImage::imageNamed(const QString& name, const Bundle* bundle) {
     if (!bundle || name.isEmpty())
         return std::nullopt;
     // A name may carry its extension ("Icon.svg") or leave it out ("Icon").

@@ -8,13 +8,16 @@
 
 namespace perch {
 
-// An image looked up by name among the running program's bundle resources:
+class Bundle;
+
+// An image looked up by name among a bundle's resources:
 // Resources/<language>.lproj/<name>.svg or .png first, then Resources/<name>.svg or .png. A name
 // that ends in ".svg" or ".png" names that file itself.
 // Finding it reads nothing; the file is read and drawn when first shown, at the size shown.
 class NamedImage {
 public:
-    static std::optional<NamedImage> imageNamed(const QString& name);
+    // nullopt when bundle is nullptr or has no such image.
+    static std::optional<NamedImage> imageNamed(const QString& name, const Bundle* bundle);
 
     const QString& name() const { return mName; }
     const QString& path() const { return mPath; }
