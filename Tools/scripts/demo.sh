@@ -25,15 +25,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-say() { printf '\n\033[1m== %s\033[0m\n' "$*"; }
-wait_for() { # wait_for SECONDS COMMAND...: runs COMMAND until it succeeds
-    limit=$(($1 * 10)); shift
-    while ! "$@" >/dev/null 2>&1; do
-        limit=$((limit - 1))
-        [ "$limit" -gt 0 ] || return 1
-        sleep 0.1
-    done
-}
+. "$(cd "$(dirname "$0")" && pwd)/script-helpers.sh"
 start_bus() { # start_bus NAME: a private dbus-daemon, its address in $demo/NAME.address
     # Started from this shell itself (never inside $(...)), so that its pid is kept for cleanup.
     dbus-daemon --session --nofork --nopidfile --print-address=1 >"$demo/$1.address" 2>/dev/null &

@@ -42,17 +42,9 @@ stop_all() {
 }
 trap 'stop_all; rm -rf "$work"' EXIT INT TERM
 
-say() { printf '\n\033[1m== %s\033[0m\n' "$*"; }
+. "$here/script-helpers.sh"
 ok() { echo "ok:   $*"; }
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-wait_for() { # wait_for SECONDS COMMAND...
-    limit=$(($1 * 10)); shift
-    while ! "$@" >/dev/null 2>&1; do
-        limit=$((limit - 1))
-        [ "$limit" -gt 0 ] || return 1
-        sleep 0.1
-    done
-}
 
 # A fresh home with PerchScan.app (the agent inside), three scan jobs and the simulated scanner
 # plugged in, a private session bus and an X display.
