@@ -42,7 +42,9 @@ protected:
         agent.setProcessEnvironment(environment);
         agent.start(agentPath + "/Contents/MacOS/PerchAgent", {});
         ASSERT_TRUE(agent.waitForStarted());
-        ASSERT_TRUE(perch::test::waitFor([] { return agentStatus().exitCode == 0; }, 10000));
+        ASSERT_TRUE(perch::test::waitFor([] { return agentStatus().exitCode == 0; }, 10000))
+            << "the agent is " << (agent.state() == QProcess::Running ? "running" : "gone")
+            << "; it said: " << agent.readAllStandardError().toStdString();
     }
 
     perch::test::BundleTree tree;
