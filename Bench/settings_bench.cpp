@@ -83,7 +83,7 @@ void BM_AgentSettingsRead(benchmark::State& state) {
         const auto preferences = perch::plist::readFile(path);
         const perch::Bytes* archive =
             preferences ? perch::menu::settingsArchive(*preferences) : nullptr;
-        const auto record = archive ? perch::menu::decodeSettingsArchive(*archive) : std::nullopt;
+        const auto record = archive ? perch::menu::decodeDataToDict(*archive) : std::nullopt;
         if (!record) {
             state.SkipWithError("no settings record");
             break;
@@ -121,7 +121,7 @@ void BM_BarePlistParse(benchmark::State& state) {
 void BM_SettingsArchiveDecode(benchmark::State& state) {
     const perch::Bytes archive = perch::typedstream::encode(settingsRecord());
     for (auto _ : state)
-        benchmark::DoNotOptimize(perch::menu::decodeSettingsArchive(archive));
+        benchmark::DoNotOptimize(perch::menu::decodeDataToDict(archive));
 }
 
 BENCHMARK(BM_BarePlistParse)->Arg(kBinary)->Arg(kXml)->Unit(benchmark::kMicrosecond);

@@ -1,9 +1,8 @@
-// The settings file's location, the system version it depends on, and the record's decoding.
+// The settings file's location and the system version it depends on.
 #include "agent/PerchApp_Utility.h"
 
 #include "platform/system/SystemVersion.h"
 #include "settings/PreferencesLocation.h"
-#include "settings/SettingsRecord.h"
 
 #include <QDir>
 
@@ -19,10 +18,4 @@ QString PerchApp_Utility::getPlistPath() const {
 std::int32_t PerchApp_Utility::currentOSVersion() {
     static perch::settings::SystemVersionCache version(&perch::SystemVersion::gestalt);
     return version.current();
-}
-
-std::optional<perch::Value> PerchApp_Utility::decodeDataToDict(const perch::Bytes* data) {
-    if (!data)
-        return std::nullopt;
-    return perch::menu::decodeSettingsArchive(*data);
 }

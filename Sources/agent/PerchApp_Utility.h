@@ -5,7 +5,6 @@
 #include "platform/core/Value.h"
 #include "platform/system/ProcessManager.h"
 
-#include <QIcon>
 #include <QString>
 
 #include <cstdint>
@@ -85,9 +84,7 @@ public:
     // The system version in the 'sysv' encoding, asked once and then kept; 0 when it cannot be
     // read, and then it is asked again at the next call.
     static std::int32_t currentOSVersion();
-    // The settings record archived in data: the dictionary decoded from it; nullopt when data is
-    // nullptr, does not decode, or decodes to anything other than a dictionary.
-    static std::optional<perch::Value> decodeDataToDict(const perch::Bytes* data);
+    // The settings record's decoding is the menu's (settings/SettingsRecord.h: decodeDataToDict).
 
     // --- Version panel ---
     // The dynamic property that carries a view's tag.
@@ -97,17 +94,8 @@ public:
     // there is none, container is nullptr or container is not a view.
     static QWidget* itemInViewFromTag(QObject* container, std::int32_t tag);
 
-    // --- Menu item icons ---
-    // The workspace's icon for what lies at path; a null icon when path is empty, nothing exists
-    // there or it has no icon.
-    static QIcon fileIcnImage(const QString& path);
-    // The workspace's icon for a folder; null when the desktop has none.
-    static QIcon defaultOSFolderIcnImage();
-    // The path of the default mail application (the handler of "mailto:"); empty when none.
-    static QString defaultMailAppPath();
-    // The path of the application that the agent's Info.plist key PerchPhotoApplication names;
-    // empty when the key is absent or empty or no such application is installed.
-    QString photoApplicationPath() const;
+    // The menu items' icons (fileIcnImage, defaultOSFolderIcnImage, defaultMailAppPath) are the
+    // menu's own: menu/ItemIcons.h.
 
 private:
     void noteDataSourceProblem(const QString& problem);

@@ -9,17 +9,17 @@
 
 namespace perch::menu {
 
-QIcon fileIcon(const QString& path) {
+QIcon fileIcnImage(const QString& path) {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return {};
     return Workspace::shared().iconForFile(path);
 }
 
-QIcon folderIcon() {
+QIcon defaultOSFolderIcnImage() {
     return Workspace::shared().iconForFileType(QStringLiteral("inode/directory"));
 }
 
-QString mailApplicationPath() {
+QString defaultMailAppPath() {
     return Workspace::shared().defaultApplicationPathForScheme(QStringLiteral("mailto"));
 }
 

@@ -52,22 +52,24 @@ StatusMenuPart::createFuncItemIcon(std::int32_t funcType,
                                    const std::optional<QString>& path) const {
     switch (funcType) {
     case kSaveAsFile:
-        return fittedOr(folderIcon(), "16pix_save_as_file_white", mOwnBundle);
+        return fittedOr(defaultOSFolderIcnImage(), "16pix_save_as_file_white", mOwnBundle);
     case kAttachToMail:
-        return fittedOr(fileIcon(mailApplicationPath()), "16pix_attach_to_email_white", mOwnBundle);
+        return fittedOr(fileIcnImage(defaultMailAppPath()), "16pix_attach_to_email_white",
+                        mOwnBundle);
     case kPrint: {
         const QString application =
             path ? Workspace::shared().fullPathForApplication(*path) : QString();
-        return fittedOr(fileIcon(application), "16pix_print_white", mOwnBundle);
+        return fittedOr(fileIcnImage(application), "16pix_print_white", mOwnBundle);
     }
     case kOpenByApplication:
-        return fittedOr(fileIcon(path.value_or(QString())), "16pix_open_by_app_white", mOwnBundle);
+        return fittedOr(fileIcnImage(path.value_or(QString())), "16pix_open_by_app_white",
+                        mOwnBundle);
     case kGeneral:
         if (path && QFileInfo::exists(*path)) {
             const QImage image = ImageFileCache::shared().image(*path, kFittedDecodeSize);
             if (!image.isNull())
                 return fitted(QIcon(QPixmap::fromImage(image)));
-            if (auto icon = fitted(fileIcon(*path)))
+            if (auto icon = fitted(fileIcnImage(*path)))
                 return icon;
         }
         return named("general_16", mOwnBundle);

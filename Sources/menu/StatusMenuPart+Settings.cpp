@@ -26,7 +26,7 @@ void StatusMenuPart::checkAppDataPlist(bool createMenu) {
     if (!path.isEmpty())
         if (const auto preferences = plist::readFile(QFile::encodeName(path).toStdString()))
             if (const Bytes* archive = settingsArchive(*preferences))
-                record = decodeSettingsArchive(*archive);
+                record = decodeDataToDict(*archive);
     if (record)
         qCDebug(lcSettings) << "settings record read from" << path;
     else

@@ -19,7 +19,7 @@ const Bytes* settingsArchive(const Value& preferences) {
     return archive ? archive->asData() : nullptr;
 }
 
-std::optional<Value> decodeSettingsArchive(const Bytes& archive) {
+std::optional<Value> decodeDataToDict(const Bytes& archive) {
     typedstream::Result<Value> decoded = typedstream::decode(archive, kSettingsLimits);
     if (!decoded || !decoded.value().isDictionary())
         return std::nullopt;

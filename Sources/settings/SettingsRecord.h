@@ -13,7 +13,7 @@ namespace perch::menu {
 inline constexpr std::size_t kMaxJobEntries = 4096;
 
 // The read of the main application's preferences file, in the order the agent takes it:
-//   property list (perch::plist) -> settingsArchive -> decodeSettingsArchive (the settings
+//   property list (perch::plist) -> settingsArchive -> decodeDataToDict (the settings
 //   record) -> readSettingsRecord and, for the menu, jobList -> readJobRecords (JobRecord.h).
 // Each step answers nothing for input it cannot use; no step fails in any other way.
 
@@ -26,7 +26,7 @@ const Bytes* settingsArchive(const Value& preferences);
 // archive does not decode (malformed, other classes, or larger than a settings record can be:
 // over 4 MiB, 262,144 items or a tree of 4,194,304 units, see typedstream::Limits) or decodes to
 // anything other than a dictionary.
-std::optional<Value> decodeSettingsArchive(const Bytes& archive);
+std::optional<Value> decodeDataToDict(const Bytes& archive);
 
 // The four controller settings of a settings record. Each is nullopt when its key is absent or
 // its value has the wrong type (SettingsValues.h): the field it feeds is then left alone.

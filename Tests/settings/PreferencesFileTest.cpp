@@ -44,7 +44,7 @@ std::optional<Value> recordInFile(const QString& path) {
     const auto preferences = perch::plist::readFile(QFile::encodeName(path).toStdString());
     const perch::Bytes* archive =
         preferences ? perch::menu::settingsArchive(*preferences) : nullptr;
-    return archive ? perch::menu::decodeSettingsArchive(*archive) : std::nullopt;
+    return archive ? perch::menu::decodeDataToDict(*archive) : std::nullopt;
 }
 
 TEST(PreferencesDescription, JsonValuesAsSettingsValues) {

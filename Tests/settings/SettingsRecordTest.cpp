@@ -37,7 +37,7 @@ TEST(SettingsRecord, ArchiveIsTheDataUnderAppSettingOfADictionary) {
 
 TEST(SettingsRecord, OnlyADictionaryIsARecord) {
     const Value record(Dictionary{{"ZB_AppState", Value::integer(306, 'i')}});
-    const auto decoded = perch::menu::decodeSettingsArchive(perch::typedstream::encode(record));
+    const auto decoded = perch::menu::decodeDataToDict(perch::typedstream::encode(record));
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(*decoded, record);
 
@@ -52,7 +52,7 @@ TEST(SettingsRecord, OnlyADictionaryIsARecord) {
         perch::typedstream::encode(Value(perch::Null{})),
     };
     for (const Bytes& archive : notRecords)
-        EXPECT_EQ(perch::menu::decodeSettingsArchive(archive), std::nullopt);
+        EXPECT_EQ(perch::menu::decodeDataToDict(archive), std::nullopt);
 }
 
 TEST(SettingsRecord, ArchiveLargerThanASettingsRecordIsRefused) {
@@ -60,7 +60,7 @@ TEST(SettingsRecord, ArchiveLargerThanASettingsRecordIsRefused) {
                                {"Picture", Value(Bytes(5u << 20, 0x5A))}});
     const Bytes archive = perch::typedstream::encode(big);
     ASSERT_TRUE(perch::typedstream::decode(archive).ok());
-    EXPECT_EQ(perch::menu::decodeSettingsArchive(archive), std::nullopt);
+    EXPECT_EQ(perch::menu::decodeDataToDict(archive), std::nullopt);
 }
 
 TEST(SettingsRecord, FieldsReadAsTruthAndIntegerValues) {

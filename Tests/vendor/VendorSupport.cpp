@@ -12,7 +12,7 @@ namespace perch::test {
 std::optional<Value> settingsRecordInFile(const QString& path) {
     const auto preferences = plist::readFile(QFile::encodeName(path).toStdString());
     const Bytes* archive = preferences ? menu::settingsArchive(*preferences) : nullptr;
-    return archive ? menu::decodeSettingsArchive(*archive) : std::nullopt;
+    return archive ? menu::decodeDataToDict(*archive) : std::nullopt;
 }
 
 QString preferencesFileFor(const QString& identifier) {

@@ -91,7 +91,7 @@ std::variant<perch::Value, std::string> readRecord(const std::string& path) {
     if (!archive)
         return std::string(preferences->find("ZB_AppSetting") ? "ZB_AppSetting is not data"
                                                               : "no ZB_AppSetting key");
-    auto record = perch::menu::decodeSettingsArchive(*archive);
+    auto record = perch::menu::decodeDataToDict(*archive);
     if (!record)
         return std::string("ZB_AppSetting holds no settings record: the archive is malformed, "
                            "too large, holds other classes, or is not of a dictionary");
