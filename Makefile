@@ -11,11 +11,11 @@ BUILD_DEPS := cmake make g++ pkg-config qt6-base-dev libqt6svg6 qt6-qpa-plugins 
               libplist-dev libglib2.0-dev libsane-dev nlohmann-json3-dev
 RUN_DEPS   := dbus dbus-bin dbus-daemon libglib2.0-bin qt6-image-formats-plugins
 # What the tests start beyond the run-time packages: busctl (systemd), dpkg-deb, dpkg-shlibdeps
-# and file for the packages test, the X tools, Python for the example main application.
+# and file for the packages test, the X tools, Python for the example main application; Google
+# Benchmark and scanbd for the benchmarks, which the tests build and run once each.
 TEST_DEPS  := libgtest-dev libgmock-dev desktop-file-utils xvfb xauth xdotool x11-utils \
-              python3-dbus python3-gi libsane1 systemd dpkg-dev file
+              python3-dbus python3-gi libsane1 systemd dpkg-dev file libbenchmark-dev scanbd
 PACKAGE_DEPS := dpkg-dev file lintian
-BENCH_DEPS := libbenchmark-dev scanbd
 FUZZ_DEPS  := clang-14 libclang-rt-14-dev
 DESKTOP_DEPS := xvfb xauth xdotool x11-utils imagemagick libglib2.0-bin lxqt-panel xfce4-panel \
                 plasma-desktop kactivitymanagerd gnome-shell gnome-shell-extension-appindicator \
@@ -59,8 +59,8 @@ package:
 	lintian --fail-on error $(BUILD)/*.deb
 
 bench:
-	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) $(TEST_DEPS) $(BENCH_DEPS)
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPERCH_BUILD_BENCH=ON -DPERCH_BUILD_TESTS=ON
+	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) $(TEST_DEPS)
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPERCH_BUILD_TESTS=ON
 	cmake --build build-bench -j$(JOBS)
 	Bench/run.sh build-bench
 
