@@ -1,4 +1,5 @@
 #include "AgentFixture.h"
+#include "LogCapture.h"
 
 #include "platform/system/Clock.h"
 #include "platform/system/LoadableBundle.h"
@@ -11,6 +12,7 @@ namespace {
 
 using perch::Value;
 using perch::test::AlertCloser;
+using perch::test::LogCapture;
 using perch::test::setScanner;
 
 // A clock that moves on by step seconds each time it is read, and counts the reads.
@@ -206,27 +208,6 @@ TEST_F(AgentTest, LaunchOutcomes) {
         EXPECT_EQ(alerts.count(), 1);
     }
 }
-
-// While it lives, keeps the messages logged under one category, as "category: message".
-class LogCapture {
-public:
-    explicit LogCapture(const char* category) {
-        sCategory = category;
-        sLines.clear();
-        mPrevious = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext& context, const QString& message) {
-                if (context.category && sCategory == context.category)
-                    sLines.append(QString::fromLatin1(context.category) + ": " + message);
-            });
-    }
-    ~LogCapture() { qInstallMessageHandler(mPrevious); }
-    const QStringList& lines() const { return sLines; }
-
-private:
-    static inline QByteArray sCategory;
-    static inline QStringList sLines;
-    QtMessageHandler mPrevious;
-};
 
 TEST_F(AgentTest, LaunchOutcomesAreLoggedWithTheirReason) {
     auto controller = startController();
