@@ -1,8 +1,10 @@
 #include "agent/AgentDiagnostics.h"
 
+#include "agent/AgentLog.h"
 #include "agent/PerchAppCntlr.h"
 #include "agent/PerchApp_Utility.h"
 #include "link/LaunchStatus.h"
+#include "menu/StatusMenuPart.h"
 #include "platform/workspace/Workspace.h"
 
 #include <QDBusConnection>
@@ -11,6 +13,10 @@ AgentDiagnostics::AgentDiagnostics(PerchAppCntlr* controller)
     : QObject(controller), mController(controller) {
     mRegistered = QDBusConnection::sessionBus().registerObject(
         kObjectPath, this, QDBusConnection::ExportScriptableSlots);
+    if (!mRegistered)
+        qCWarning(lcMainApp).noquote()
+            << "the diagnostics cannot be served: the object" << kObjectPath
+            << "is taken on this connection, or there is no session bus";
 }
 
 AgentDiagnostics::~AgentDiagnostics() {
@@ -58,6 +64,7 @@ QVariantMap AgentDiagnostics::status() const {
         {QStringLiteral("DataForScan"), static_cast<qint64>(launch.dataForScan)},
         {QStringLiteral("AgentBundle"), utility.ownBundlePath()},
         {QStringLiteral("PreferencesFile"), utility.getPlistPath()},
+        {QStringLiteral("SettingsProblem"), controller->menu().settingsProblem()},
         {QStringLiteral("DataSourcesFolder"), utility.dataSourcesFolder()},
         {QStringLiteral("DataSource"), dataSource},
         {QStringLiteral("DataSourceLoaded"), utility.dataSourceLoaded()},

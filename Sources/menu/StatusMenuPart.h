@@ -89,6 +89,9 @@ public:
     // items it names (the default ones without a settings record).
     void checkAppDataPlist(bool createMenu);
     void createCustomMenuItem(const Value* record, bool createMenu);
+    // Why the last read found no settings record; empty when it found one. A file that is there
+    // but holds no usable record is logged (perch.settings, warning) when its problem first shows.
+    const QString& settingsProblem() const { return mSettingsProblem; }
 
     // --- The menu kept current ---
     // An opening: the job items rebuilt, from the running main application's settings or the
@@ -156,6 +159,7 @@ private:
     std::unique_ptr<QAction> mDef0302MItem;
     // Reports changes of the preferences file, so that the menu trays hold stays current.
     std::unique_ptr<PreferencesWatcher> mPreferencesWatcher;
+    QString mSettingsProblem;
 };
 
 } // namespace perch::menu
