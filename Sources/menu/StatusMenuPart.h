@@ -42,6 +42,8 @@ public:
         std::function<QString()> mainAppPath;
         // The main application's preferences file, found afresh; empty when there is none.
         std::function<QString()> preferencesPath;
+        // The scanner's last connection status (-1: it cannot be used).
+        std::function<std::int32_t()> connectStatus;
         // Asks the running main application for 'Data' and waits for its answer, which reads the
         // settings (checkAppDataPlist(true)).
         std::function<void()> askForData;
@@ -58,9 +60,10 @@ public:
         // The main application: its window brought to the front while it runs, else started.
         std::function<void()> activateMainApp;
         std::function<void()> launchMainApp;
-        // A scan job run by the running main application (one that does not run is started
-        // with the job noted in the shared state, by launchMainApp).
+        // A scan job: run by the running main application, else the main application started
+        // for it.
         std::function<void(std::int32_t jobNumber)> sendScan;
+        std::function<void(std::int32_t jobNumber)> launchForJob;
     };
 
     // ownBundle is the agent's bundle, whose images and texts the items show; it outlives the

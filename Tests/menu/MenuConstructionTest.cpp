@@ -95,7 +95,7 @@ TEST_F(MenuTest, JobItemsFromSettings) {
 
 TEST_F(MenuTest, AMainApplicationThatNeverAnswersDataLeavesTheJobItemsAsTheyStand) {
     const ScopedEnvironment never("PERCH_SCAN_DATA_DELAY_MS", QStringLiteral("-1"));
-    controller->setLinkTimings(LinkTimings{std::chrono::milliseconds(300)});
+    controller->link().setTimings(LinkTimings{std::chrono::milliseconds(300)});
     itemWithTag(perch::menu::kLaunchAppTag)->trigger();
     ASSERT_TRUE(waitFor([&] { return controller->state().mOpenAppStatus; }, 15000));
     writePreferences(recordWithJobs({jobEntry(1, "A")}));
@@ -141,9 +141,9 @@ TEST_F(MenuTest, Enabling) {
         return enabled;
     };
     EXPECT_EQ(flags(), std::vector<bool>(8, true));
-    state->mConnectErr = -1;
+    controller->watcher().checkScannerAction(-1, 0);
     EXPECT_EQ(flags(), (std::vector<bool>{true, true, true, true, false, false, false, false}));
-    state->mConnectErr = 0;
+    controller->watcher().checkScannerAction(0, 0);
     state->mModalFlag = true;
     // The read sets the modal flag again from the record, which has none: it stays.
     EXPECT_EQ(flags(), (std::vector<bool>{false, false, true, true, false, false, false, false}));

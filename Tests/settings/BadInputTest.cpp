@@ -193,7 +193,7 @@ TEST_F(SettingsTest, BadInputEndsInNoRecordOrKeyAbsent) {
             continue;
         const QMenu& menu = *controller->menu().statusMenu();
         const int base = static_cast<int>(menu.actions().size());
-        controller->checkAppDataPlist(true);
+        controller->menu().checkAppDataPlist(true);
         EXPECT_EQ(menuItems(menu, base), c.jobItems);
     }
 }
@@ -228,8 +228,8 @@ TEST_F(SettingsTest, DamagedFileIsReportedOnceWithItsReason) {
     writePreferencesBytes("<plist><dict><key>ZB_AppSetting</key><data>AAAA</data></dict></plist>");
     const perch::test::LogCapture capture("perch.settings");
     auto controller = startController();
-    controller->checkAppDataPlist(true);
-    controller->checkAppDataPlist(true);
+    controller->menu().checkAppDataPlist(true);
+    controller->menu().checkAppDataPlist(true);
     const QString problem = controller->menu().settingsProblem();
     EXPECT_TRUE(
         problem.startsWith("the settings record of " + preferencesPath() + " does not decode: "))
@@ -238,7 +238,7 @@ TEST_F(SettingsTest, DamagedFileIsReportedOnceWithItsReason) {
               QStringList{"perch.settings: " + problem + " (the default job items stand in)"});
 
     writePreferences(Value(Dictionary{{"ZB_AppState", number(7)}}));
-    controller->checkAppDataPlist(true);
+    controller->menu().checkAppDataPlist(true);
     EXPECT_EQ(controller->menu().settingsProblem(), QString());
     EXPECT_EQ(capture.lines().size(), 1);
 }
@@ -283,7 +283,7 @@ TEST_F(SettingsTest, PreferencesThatAreNoRegularFile) {
         });
         const auto start = Clock::now();
         auto controller = startController();
-        controller->checkAppDataPlist(false);
+        controller->menu().checkAppDataPlist(false);
         const auto took = Clock::now() - start;
         done = true;
         release.join();

@@ -59,7 +59,7 @@ void SettingsTest::writePreferencesBytes(const QByteArray& bytes, bool withExten
 }
 
 bool SettingsTest::agentInLoginItems(PerchAppCntlr& controller) {
-    return controller.checkLoginItem();
+    return controller.loginItems().checkLoginItem();
 }
 
 void SettingsTest::clearLoginItems() {

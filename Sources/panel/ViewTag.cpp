@@ -1,20 +1,23 @@
 // Views found by their tag, as the version panel's description gives them.
-#include "agent/PerchApp_Utility.h"
+#include "panel/ViewTag.h"
 
 #include <QQueue>
+#include <QVariant>
 #include <QWidget>
+
+namespace perch::panel {
 
 namespace {
 
 bool carriesTag(const QWidget& view, std::int32_t tag) {
     bool isNumber = false;
-    const int value = view.property(PerchApp_Utility::kTagProperty).toInt(&isNumber);
+    const int value = view.property(kTagProperty).toInt(&isNumber);
     return isNumber && value == tag;
 }
 
 } // namespace
 
-QWidget* PerchApp_Utility::itemInViewFromTag(QObject* container, std::int32_t tag) {
+QWidget* itemInViewFromTag(QObject* container, std::int32_t tag) {
     auto* view = qobject_cast<QWidget*>(container);
     if (!view)
         return nullptr;
@@ -31,3 +34,5 @@ QWidget* PerchApp_Utility::itemInViewFromTag(QObject* container, std::int32_t ta
     }
     return nullptr;
 }
+
+} // namespace perch::panel
