@@ -8,7 +8,9 @@
 #     itself, such as a clock);
 #  2. a left click and a right click on the icon each open a menu that holds every item at the
 #     first opening, labels as written and in order, read back from the panel's own drawing
-#     through the accessibility bus (AT-SPI), inside the screen, and the same at a third opening;
+#     through the accessibility bus (AT-SPI; where the toolkit tells nothing of an open menu, as
+#     Qt's, or its names differ from the drawing, by OCR of the screenshot, ocr-menu.py), inside
+#     the screen, and the same at a third opening;
 #  3. the 48x16 picture of a job (three squares, red, green and blue) shows undistorted: each
 #     square found in the screenshot of the menu is as wide as high;
 #  4. with the scanner unplugged, the job items are disabled and that picture dimmed;
@@ -60,7 +62,9 @@ stop_session() {
     for pid in $pids $(session_processes); do kill -9 "$pid" 2>/dev/null; done
     pids=""
 }
-trap 'stop_session; rm -rf "$work"' EXIT INT TERM
+trap 'stop_session; rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # Runs a command as the session's user; in the background with spawn, its output in the
 # session's log and its process id in $! (setpriv becomes the command).
@@ -190,18 +194,16 @@ changed_boxes() {
         -define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
         awk '$NF ~ /255/ { print $2 }' | tr 'x+' '  '
 }
-# The tray icon: of the areas that changed from BEFORE to AFTER and not between the NOISE shots
-# (a clock, a load meter), those of an icon's size and shape; the largest of them that shows the
-# agent's icon's green, else the largest; as "W H X Y", empty when none.
-icon_box() { # icon_box BEFORE AFTER NOISE...
+# The tray icon: of the areas that changed from BEFORE to AFTER and not between the shots of a
+# NOISE pair (a clock, a load meter), those of an icon's size and shape; the largest of them that
+# shows the agent's icon's green, else the largest; as "W H X Y", empty when none.
+icon_box() { # icon_box BEFORE AFTER NOISE-A NOISE-B [NOISE-A NOISE-B...]
     before=$1 after=$2
     shift 2
     : >"$run/noise-boxes"
-    previous=$1
-    shift
-    for noise in "$@"; do
-        changed_boxes "$previous" "$noise" >>"$run/noise-boxes"
-        previous=$noise
+    while [ $# -ge 2 ]; do
+        changed_boxes "$1" "$2" >>"$run/noise-boxes"
+        shift 2
     done
     changed_boxes "$before" "$after" | while read -r w h x y; do
         [ "$w" -ge 8 ] && [ "$h" -ge 8 ] && [ "$w" -le 64 ] && [ "$h" -le 64 ] || continue
@@ -462,9 +464,9 @@ check_panel() {
     shot "$run/noise-5.png"
     sleep 1
     shot "$shots/$panel-icon.png"
-    icon=$(icon_box "$run/noise-4.png" "$shots/$panel-icon.png" "$run/noise-1.png" \
-        "$run/noise-2.png" "$run/noise-3.png" "$run/noise-4.png" "$run/noise-5.png" \
-        "$shots/$panel-icon.png")
+    icon=$(icon_box "$run/noise-4.png" "$shots/$panel-icon.png" \
+        "$run/noise-1.png" "$run/noise-2.png" "$run/noise-2.png" "$run/noise-3.png" \
+        "$run/noise-3.png" "$run/noise-4.png" "$run/noise-5.png" "$shots/$panel-icon.png")
     if [ -z "$icon" ]; then fail "no icon drawn (see $panel-icon.png)"; stop_session; return; fi
     ok "the icon: $icon"
     check_menu left-click left
