@@ -194,6 +194,12 @@ changed_boxes() {
         -define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
         awk '$NF ~ /255/ { print $2 }' | tr 'x+' '  '
 }
+# The largest area where two screenshots differ, as "X Y W H"; empty when they do not.
+largest_change() { # largest_change BEFORE AFTER
+    changed_boxes "$1" "$2" | awk '{ print $1 * $2, $3, $4, $1, $2 }' | sort -n | tail -n 1 |
+        cut -d' ' -f2-
+}
+
 # The tray icon: of the areas that changed from BEFORE to AFTER and not between the shots of a
 # NOISE pair (a clock, a load meter), those of an icon's size and shape; the largest of them that
 # shows the agent's icon's green, else the largest; as "W H X Y", empty when none.
@@ -233,16 +239,17 @@ read_menu() { # read_menu NAME
     done
     if [ "$tries" = 0 ]; then
         as_user python3 "$run/atspi-menu.py" --tree >"$shots/$panel-$1-atspi.txt" 2>&1
-        menubox=$(changed_boxes "$run/before.png" "$shots/$panel-$1.png" |
-            awk '{ print $1 * $2, $3, $4, $1, $2 }' | sort -n | tail -n 1 | cut -d' ' -f2-)
+        menubox=$(largest_change "$run/before.png" "$shots/$panel-$1.png")
         [ -n "$menubox" ] || return 1
         echo "$menubox" >"$run/menubox-$1"
         python3 "$here/ocr-menu.py" "$shots/$panel-$1.png" $menubox >"$run/menu-$1" || return 1
     fi
     sed -n 's/^item \(-\?[0-9]* \)\{4\}[01] //p' "$run/menu-$1" >"$run/labels-$1"
 }
-# The extents "X Y W H" of the showing item labelled LABEL in $run/menu-NAME.
+# The extents "X Y W H" of the showing item labelled LABEL in $run/menu-NAME; none on Wayland,
+# where toolkits tell places within their own windows.
 item_box() { # item_box NAME LABEL
+    [ -z "${WAYLAND_DISPLAY:-}" ] || return 0
     awk -v label="$2" '$1 == "item" { l = $0
         sub(/^item -?[0-9]+ -?[0-9]+ -?[0-9]+ -?[0-9]+ [01] /, "", l)
         if (l == label) { print $2, $3, $4, $5; exit } }' "$run/menu-$1"
@@ -272,10 +279,14 @@ check_menu() { # check_menu NAME BUTTON
     # An accessible name may differ from what is drawn (GTK drops the underscores of some): the
     # drawing, read by OCR, has the last word.
     if [ "$drawer" != ocr ] && ! cmp -s "$run/labels-$name" "$run/expected"; then
-        set -- $(awk '$1 == "item" { if (!n++) { x = $2; y = $3; r = $2 + $4 }
-            if ($2 + $4 > r) r = $2 + $4; b = $3 + $5 } END { print x, y, r - x, b - y }' \
-            "$run/menu-$name")
-        if python3 "$here/ocr-menu.py" "$shots/$panel-$name.png" "$@" >"$run/ocr-$name" &&
+        if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+            set -- $(largest_change "$run/before.png" "$shots/$panel-$name.png")
+        else
+            set -- $(awk '$1 == "item" { if (!n++) { x = $2; y = $3; r = $2 + $4 }
+                if ($2 + $4 > r) r = $2 + $4; b = $3 + $5 } END { print x, y, r - x, b - y }' \
+                "$run/menu-$name")
+        fi
+        if [ $# = 4 ] && python3 "$here/ocr-menu.py" "$shots/$panel-$name.png" "$@" >"$run/ocr-$name" &&
             sed -n 's/^item \(-\?[0-9]* \)\{4\}[01] //p' "$run/ocr-$name" >"$run/ocr-labels-$name" &&
             ocr_matches "$run/ocr-labels-$name"; then
             echo "      $panel: $name: the accessible names are $(paste -sd '|' "$run/labels-$name"); the drawing reads right"
@@ -601,13 +612,15 @@ start_cinnamon() {
     cinnamon_shell=$!
     sleep 10
     spawn /usr/libexec/xapps/sn-watcher/xapp-sn-watcher
-    sn_watcher=$!
 }
 restart_cinnamon() { kill "$cinnamon_shell"; sleep 2; spawn cinnamon --replace; cinnamon_shell=$!; sleep 15; }
 forget_cinnamon() {
-    kill "$sn_watcher"; sleep 2
+    # The watcher that runs, whoever started it (the bus may have, on the status applet's call).
+    kill "$(as_user gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+        -m org.freedesktop.DBus.GetConnectionUnixProcessID org.kde.StatusNotifierWatcher |
+        sed 's/^(uint32 \([0-9]*\),)$/\1/')"
+    sleep 2
     spawn /usr/libexec/xapps/sn-watcher/xapp-sn-watcher
-    sn_watcher=$!
 }
 
 # sway headless with its default configuration, its bar being waybar with waybar's default
