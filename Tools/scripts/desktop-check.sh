@@ -158,7 +158,9 @@ start_accessibility() {
 }
 
 start_agent() {
-    spawn "$run/Applications/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app/Contents/MacOS/PerchAgent"
+    # Its registrations with the watcher logged, into PANEL-tray.log at the end.
+    QT_LOGGING_RULES='perch.tray.info=true' \
+        spawn "$run/Applications/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app/Contents/MacOS/PerchAgent"
     agent=$!
 }
 
