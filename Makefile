@@ -17,9 +17,11 @@ TEST_DEPS  := libgtest-dev libgmock-dev desktop-file-utils xvfb xauth xdotool x1
               python3-dbus python3-gi libsane1 systemd dpkg-dev file libbenchmark-dev scanbd
 PACKAGE_DEPS := dpkg-dev file lintian
 FUZZ_DEPS  := clang-14 libclang-rt-14-dev
-DESKTOP_DEPS := xvfb xauth xdotool x11-utils imagemagick libglib2.0-bin lxqt-panel xfce4-panel \
-                plasma-desktop kactivitymanagerd gnome-shell gnome-shell-extension-appindicator \
-                sway waybar grim qt6-wayland python3
+DESKTOP_DEPS := xvfb xauth xdotool x11-utils imagemagick libglib2.0-bin lxqt-panel openbox \
+                xfce4-panel xfwm4 plasma-desktop kactivitymanagerd kwin-x11 gnome-shell \
+                gnome-shell-extension-appindicator mate-panel marco cinnamon xapp-sn-watcher \
+                mate-settings-daemon-common sway sway-backgrounds waybar grim qt6-wayland python3 \
+                python3-gi gir1.2-atspi-2.0 at-spi2-core tesseract-ocr tesseract-ocr-eng
 
 INSTALL := Tools/scripts/install-deps.sh
 
@@ -64,8 +66,8 @@ bench:
 	cmake --build build-bench -j$(JOBS)
 	Bench/run.sh build-bench
 
-# Real panels (Plasma, GNOME Shell with AppIndicator, LXQt, Xfce, sway with waybar) with the
-# agent; screenshots in $(BUILD)/desktop/.
+# Real panels (Plasma, GNOME Shell with AppIndicator, LXQt, Xfce, MATE, Cinnamon, sway with
+# waybar) with the agent, each as a user of its own (run as root); screenshots in $(BUILD)/desktop/.
 desktop-check:
 	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) $(DESKTOP_DEPS)
 	$(CONFIGURE)
