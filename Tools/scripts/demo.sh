@@ -80,15 +80,8 @@ cat >"$demo/settings.json" <<JSON
     ]
 }
 JSON
-export PERCH_SCAN_SETTINGS="$demo/settings.json"
-PERCH_SCAN_LOG="$demo/earlier-run.log" PERCH_SCAN_STATUS_QUERY=0 \
-    "$demo/Applications/PerchScan.app/Contents/MacOS/PerchScan" >/dev/null 2>&1 &
-earlier=$!
-preferences="$HOME/Library/Preferences/org.perch.PerchScan.plist"
-wait_for 10 test -s "$preferences"
-kill -TERM "$earlier"
-wait "$earlier" || true
-echo "written by PerchScan: $preferences"
+preferences=$("$bin/perchctl" settings write --binary --id org.perch.PerchScan "$demo/settings.json")
+echo "written with perchctl settings write: $preferences"
 
 "$bin/perchctl" scanner unplug
 say "Starting the agent; the scanner is unplugged"

@@ -68,12 +68,8 @@ stage() { # stage NAME
  {"ZBMenu_Num": 1, "ZBMenu_TitleStr": "Scan_to_File", "ZBMenu_FuncType": 0},
  {"ZBMenu_Num": 2, "ZBMenu_TitleStr": "Fax & Print", "ZBMenu_FuncType": 2}]}
 JSON
-    PERCH_SCAN_SETTINGS="$run/settings.json" PERCH_SCAN_LOG="$run/earlier.log" \
-        PERCH_SCAN_STATUS_QUERY=0 \
-        $runas "$run/Applications/PerchScan.app/Contents/MacOS/PerchScan" >/dev/null 2>&1 &
-    earlier=$!
-    wait_for 10 sh -c "ls '$HOME/Library/Preferences/'*.plist"
-    kill -TERM "$earlier"; wait "$earlier" 2>/dev/null
+    $runas "$bin/perchctl" settings write --binary --id org.perch.PerchScan "$run/settings.json" \
+        >/dev/null
     $runas "$bin/perchctl" scanner plug >/dev/null
 }
 

@@ -1,8 +1,8 @@
-#include "AgentEvents.h"
+#include "PerchScan/link/AgentEvents.h"
 
-#include "EventText.h"
-#include "ScanLog.h"
-#include "StatusReply.h"
+#include "PerchScan/link/EventText.h"
+#include "PerchScan/link/ScanLog.h"
+#include "PerchScan/link/StatusReply.h"
 #include "platform/appleevents/AppleEventManager.h"
 
 #include <optional>
@@ -26,14 +26,14 @@ AEDesc agentAddress() {
 AgentEvents::AgentEvents(perch::AppleEventManager& manager, const ScanLog& log)
     : mManager(manager), mLog(log) {}
 
-void AgentEvents::queryStatus() {
+std::optional<StatusReply> AgentEvents::queryStatus() {
     AppleEvent reply;
     const std::int32_t status =
         mManager.sendMessage(AppleEvent(ae::kClassControl, ae::kCheckStatus), agentAddress(),
                              ae::kAEWaitReply | ae::kAECanInteract, ae::kAEDefaultTimeout, &reply);
     if (status != ae::kNoErr) {
         mLog.append(QStringLiteral("status query failed: status=%1").arg(status));
-        return;
+        return std::nullopt;
     }
     const AEDesc* statusReply = reply.paramDescriptor(ae::kReturn);
     const auto answer = statusReply && statusReply->descriptorType == ae::kTypeStatusReply
@@ -41,9 +41,10 @@ void AgentEvents::queryStatus() {
                             : std::nullopt;
     if (!answer) {
         mLog.append(QStringLiteral("status query failed: no status in the reply"));
-        return;
+        return std::nullopt;
     }
     mLog.append(QStringLiteral("launch type=%1 data=%2").arg(answer->launchType).arg(answer->data));
+    return answer;
 }
 
 std::int32_t AgentEvents::sendWatchSwitch(std::int32_t value) {

@@ -1,4 +1,4 @@
-#include "ScanLog.h"
+#include "PerchScan/link/ScanLog.h"
 
 #include <QFile>
 

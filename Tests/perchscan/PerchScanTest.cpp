@@ -1,4 +1,4 @@
-// The reference main application: its bundle, and the process started from it.
+// PerchScan: its bundle, and the process started from it.
 #include "TestSupport.h"
 
 #include "platform/core/Bundle.h"
@@ -44,8 +44,6 @@ protected:
     void start(const QString& logPath) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PERCH_SCAN_LOG"), logPath);
-        // No agent runs here: the lifecycle alone is under test, without the status query.
-        env.insert(QStringLiteral("PERCH_SCAN_STATUS_QUERY"), QStringLiteral("0"));
         mProcess.setProcessEnvironment(env);
         mProcess.start(QStringLiteral(PERCH_SCAN_APP "/Contents/MacOS/PerchScan"), {});
         ASSERT_TRUE(mProcess.waitForStarted());
@@ -71,13 +69,15 @@ protected:
     QProcess mProcess;
 };
 
+// No agent runs here: the status query finds nobody owning the agent's name (-600).
 TEST_P(PerchScanProcessTest, LogsItsStartAndQuitsCleanlyOnTheSignal) {
     start(mLogPath);
-    const QString started = QStringLiteral("started pid=%1").arg(mProcess.processId());
-    ASSERT_TRUE(waitFor([&] { return logLines() == QStringList{started}; }))
+    const QStringList started{QStringLiteral("started pid=%1").arg(mProcess.processId()),
+                              QStringLiteral("status query failed: status=-600")};
+    ASSERT_TRUE(waitFor([&] { return logLines() == started; }))
         << logLines().join(u'|').toStdString();
     expectCleanQuitOn(GetParam());
-    EXPECT_EQ(logLines(), (QStringList{started, QStringLiteral("quit")}));
+    EXPECT_EQ(logLines(), started + QStringList{QStringLiteral("quit")});
 }
 
 TEST_P(PerchScanProcessTest, UnwritableLogIsReportedAndDoesNotStopIt) {
@@ -86,12 +86,12 @@ TEST_P(PerchScanProcessTest, UnwritableLogIsReportedAndDoesNotStopIt) {
     QByteArray errors;
     ASSERT_TRUE(waitFor([&] {
         errors += mProcess.readAllStandardError();
-        return errors.contains(complaint);
+        return errors.count(complaint) == 2;
     }));
     expectCleanQuitOn(GetParam());
     errors += mProcess.readAllStandardError();
-    // One complaint for the start, one for the quit.
-    EXPECT_EQ(errors.count(complaint), 2) << errors.toStdString();
+    // One complaint for the start, one for the failed status query, one for the quit.
+    EXPECT_EQ(errors.count(complaint), 3) << errors.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, PerchScanProcessTest, ::testing::Values(SIGTERM, SIGINT),

@@ -1,4 +1,4 @@
-#include "EventText.h"
+#include "PerchScan/link/EventText.h"
 
 #include <QByteArray>
 

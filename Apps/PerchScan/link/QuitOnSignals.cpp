@@ -1,4 +1,4 @@
-#include "QuitOnSignals.h"
+#include "PerchScan/link/QuitOnSignals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "PerchScan/link/StatusReply.h"
 #include "platform/appleevents/AppleEvent.h"
 
 #include <cstdint>
+#include <optional>
 
 class ScanLog;
 
@@ -17,8 +19,9 @@ public:
     AgentEvents(perch::AppleEventManager& manager, const ScanLog& log);
 
     // Sends the status query 'evCT'/'CkSt' and waits for the reply; logs
-    // "launch type=T data=D", or "status query failed: REASON".
-    void queryStatus();
+    // "launch type=T data=D" and answers it, or logs "status query failed: REASON" and answers
+    // nullopt.
+    std::optional<StatusReply> queryStatus();
 
     // Each sends its event without waiting, logs "sent " and the event's text with
     // " status=S", and answers the send's status (0: sent).

@@ -1,4 +1,4 @@
-#include "StatusReply.h"
+#include "PerchScan/link/StatusReply.h"
 
 #include "platform/core/PropertyList.h"
 
