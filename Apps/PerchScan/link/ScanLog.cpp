@@ -9,7 +9,9 @@ ScanLog::ScanLog(QString path) : mPath(std::move(path)) {}
 
 ScanLog ScanLog::fromEnvironment() { return ScanLog(qEnvironmentVariable("PERCH_SCAN_LOG")); }
 
-void ScanLog::append(const QString& line) const {
+void ScanLog::append(const QString& line, bool alsoToStandardError) const {
+    if (alsoToStandardError)
+        std::fprintf(stderr, "PerchScan: %s\n", qPrintable(line));
     if (mPath.isEmpty())
         return;
     QFile file(mPath);

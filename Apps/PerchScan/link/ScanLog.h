@@ -12,9 +12,10 @@ public:
     // The log that PERCH_SCAN_LOG names.
     static ScanLog fromEnvironment();
 
-    // Appends line and a newline. A file that cannot be written is reported on stderr and the
+    // Appends line and a newline; with alsoToStandardError, writes it to standard error too,
+    // after the program's name. A file that cannot be written is reported on stderr and the
     // program goes on.
-    void append(const QString& line) const;
+    void append(const QString& line, bool alsoToStandardError = false) const;
 
 private:
     QString mPath;
