@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSizeF>
@@ -158,10 +159,10 @@ TEST_F(ScanTest, ModesAndPaperSizesReachTheDocument) {
         const char* bitsPerComponent;
         QSizeF pageSize;
     } cases[] = {
-        // Qt's PDF writer JPEG-compresses grey pages as colour images, and so far black and white
-        // ones too.
+        // Qt's PDF writer JPEG-compresses grey pages as colour images; black and white stays one
+        // bit a pixel.
         {ColourMode::Grey, PageSize::Letter, 150, "image", "jpeg", "8", {612, 792}},
-        {ColourMode::BlackAndWhite, PageSize::A4, 200, "image", "jpeg", "8", {595.3, 841.9}},
+        {ColourMode::BlackAndWhite, PageSize::A4, 200, "image", "image", "1", {595.3, 841.9}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type + std::string(" ") + c.bitsPerComponent);
@@ -177,6 +178,32 @@ TEST_F(ScanTest, ModesAndPaperSizesReachTheDocument) {
         EXPECT_EQ(images[0].at(8), QLatin1String(c.encoding));
         EXPECT_EQ(images[0].at(7), QLatin1String(c.bitsPerComponent));
         EXPECT_EQ(images[0].at(12), QString::number(c.resolution));
+    }
+}
+
+// The project's backend scans a ramp from black (left) to white (right); made black and white,
+// its left half is black and its right half white, in the PDF as drawn by poppler and in the TIFF.
+TEST_F(ScanTest, BlackAndWhitePagesStayBlackWhereTheScanIsDark) {
+    backend().setDevices("device f\npages 1\n");
+    for (const Format format : {Format::Pdf, Format::Tiff}) {
+        const JobResult result = runJob(job(QStringLiteral("perchtest:f"), Source::Flatbed,
+                                            ColourMode::BlackAndWhite, 64, PageSize::A4, format));
+        ASSERT_EQ(result.files.size(), 1) << result.problem.toStdString();
+        QString picture = result.files.first();
+        if (format == Format::Pdf) {
+            run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
+                                             QStringLiteral("64"), QStringLiteral("-singlefile"),
+                                             picture, folder.filePath(QStringLiteral("drawn"))});
+            picture = folder.filePath(QStringLiteral("drawn.png"));
+        } else {
+            run(QStringLiteral("convert"), {picture, folder.filePath(QStringLiteral("drawn.png"))});
+            picture = folder.filePath(QStringLiteral("drawn.png"));
+        }
+        const QImage drawn(picture);
+        ASSERT_EQ(drawn.size(), QSize(64, 64)) << picture.toStdString();
+        EXPECT_LT(qGray(drawn.pixel(8, 32)), 64);
+        EXPECT_GT(qGray(drawn.pixel(56, 32)), 192);
+        QFile::remove(picture);
     }
 }
 

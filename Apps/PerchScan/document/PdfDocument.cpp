@@ -57,10 +57,12 @@ bool PdfDocument::addPage(const QImage& page, double dotsPerInch) {
     const double scale = kWriterResolution / dotsPerInch;
     // Qt's PDF writer keeps a one-bit image as one bit (a stencil painted black) only when its
     // colour table is black, white; it makes any other image a JPEG.
-    const QImage image =
-        page.format() == QImage::Format_Mono
-            ? page.convertToFormat(QImage::Format_Mono, {qRgb(0, 0, 0), qRgb(255, 255, 255)})
-            : page;
+    QImage image = page;
+    if (image.format() == QImage::Format_Mono && image.colorCount() == 2 &&
+        image.color(0) == qRgb(255, 255, 255)) {
+        image.invertPixels(); // a set bit becomes white
+        image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    }
     mPainter.drawImage(QRectF(0, 0, page.width() * scale, page.height() * scale), image);
     if (mFile.error() != QFileDevice::NoError)
         return failed(mFile.errorString());
