@@ -71,6 +71,10 @@ TEST(EndToEnd, ButtonPressEndsAsAPdfInTheFirstScanJobsFolder) {
     EXPECT_GT(scanned, off);
     EXPECT_GT(on, scanned);
 
+    // Started for the press, PerchScan quits once its job is done.
+    EXPECT_TRUE(log.waitForLine(QStringLiteral("quit"), kPatienceMs))
+        << log.lines().join(u'\n').toStdString();
+
     agent.terminate();
     EXPECT_TRUE(endsWithStatusZero(agent, kPatienceMs));
 }

@@ -44,7 +44,7 @@ PerchScanApp::PerchScanApp(const ScanLog& log, AgentEvents* agentEvents, const p
       mNotifier(std::make_unique<Notifier>()) {
     QApplication::setQuitOnLastWindowClosed(false);
     connect(qApp, &QGuiApplication::lastWindowClosed, this, &PerchScanApp::quitWhenIdle);
-    connect(mNotifier.get(), &Notifier::actionsDone, this, &PerchScanApp::quitWhenIdle);
+    connect(mNotifier.get(), &Notifier::idle, this, &PerchScanApp::quitWhenIdle);
 }
 
 PerchScanApp::~PerchScanApp() = default;
@@ -144,7 +144,6 @@ void PerchScanApp::enqueue(const Job& job) {
 
 void PerchScanApp::startNext() {
     if (mWaiting.empty() || mQuitting) {
-        setWatching(true);
         quitWhenIdle();
         return;
     }
@@ -182,8 +181,10 @@ void PerchScanApp::finishJob(const JobResult& result) {
                         .arg(job.number)
                         .arg(result.cancelled ? QStringLiteral("cancelled") : result.problem),
                     true);
-    if (mWaiting.empty())
+    if (mWaiting.empty()) {
         mProgress->hide();
+        setWatching(true); // before the hand-off: the agent watches again at once
+    }
     handOn(job, result);
     startNext();
 }
@@ -227,12 +228,14 @@ void PerchScanApp::handOn(const Job& job, const JobResult& result) {
 
 void PerchScanApp::report(const QString& summary, const QString& body, const QString& file,
                           bool failure) {
-    if (mNotifier->notify(summary, body, file) || !failure)
-        return;
-    // No notification server: a window says it, and PerchScan stays until it is closed.
-    auto* box = new QMessageBox(QMessageBox::Information, summary, body, QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->show();
+    mNotifier->notify(summary, body, file, [summary, body, failure] {
+        if (!failure)
+            return;
+        // No notification server: a window says it, and PerchScan stays until it is closed.
+        auto* box = new QMessageBox(QMessageBox::Information, summary, body, QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+    });
 }
 
 void PerchScanApp::save(const JobSettings& settings) {
@@ -262,7 +265,7 @@ void PerchScanApp::quitWhenIdle() {
         QApplication::quit();
         return;
     }
-    if (mNotifier->waitingForAction())
+    if (mNotifier->busy())
         return;
     for (const QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible())

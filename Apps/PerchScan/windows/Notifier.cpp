@@ -1,8 +1,9 @@
 #include "PerchScan/windows/Notifier.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
@@ -13,6 +14,12 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+// Long enough for the bus to start a notification server.
+constexpr int kCallTimeoutMs = 10000;
+
+QDBusMessage call(const QString& method) {
+    return QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+}
 
 } // namespace
 
@@ -24,27 +31,60 @@ Notifier::Notifier(QObject* parent) : QObject(parent) {
                 SLOT(onClosed(uint, uint)));
 }
 
-bool Notifier::notify(const QString& summary, const QString& body, const QString& file) {
-    QDBusInterface server(kService, kPath, kInterface, QDBusConnection::sessionBus());
-    if (!server.isValid())
-        return false;
-    const QDBusReply<QStringList> capabilities = server.call(QStringLiteral("GetCapabilities"));
-    const bool actions = !file.isEmpty() && capabilities.isValid() &&
-                         capabilities.value().contains(QStringLiteral("actions"));
+void Notifier::notify(const QString& summary, const QString& body, const QString& file,
+                      std::function<void()> undelivered) {
+    ++mPending;
+    if (file.isEmpty()) {
+        send(summary, body, file, false, std::move(undelivered));
+        return;
+    }
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(
+                                        call(QStringLiteral("GetCapabilities")), kCallTimeoutMs),
+                                    this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher, summary, body, file, undelivered](QDBusPendingCallWatcher*) {
+                const QDBusPendingReply<QStringList> capabilities = *watcher;
+                watcher->deleteLater();
+                if (capabilities.isError()) {
+                    undelivered();
+                    settle();
+                    return;
+                }
+                send(summary, body, file, capabilities.value().contains(QStringLiteral("actions")),
+                     undelivered);
+            });
+}
+
+void Notifier::send(const QString& summary, const QString& body, const QString& file, bool actions,
+                    std::function<void()> undelivered) {
+    QDBusMessage notify = call(QStringLiteral("Notify"));
     const QStringList actionList =
         actions ? QStringList{QStringLiteral("open"), QStringLiteral("Open"),
                               QStringLiteral("show-folder"), QStringLiteral("Show in folder")}
                 : QStringList{};
-    const QDBusReply<uint> id =
-        server.call(QStringLiteral("Notify"), QStringLiteral("PerchScan"), 0u,
-                    QStringLiteral("scanner"), summary, body, actionList, QVariantMap{}, -1);
-    if (!id.isValid())
-        return false;
-    if (actions) {
-        mWaitingId = id.value();
-        mFile = file;
-    }
-    return true;
+    notify << QStringLiteral("PerchScan") << 0u << QStringLiteral("scanner") << summary << body
+           << actionList << QVariantMap{} << -1;
+    auto* watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(notify, kCallTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher, actions, file, undelivered](QDBusPendingCallWatcher*) {
+                const QDBusPendingReply<uint> id = *watcher;
+                watcher->deleteLater();
+                if (id.isError()) {
+                    undelivered();
+                } else if (actions) {
+                    mWaitingId = id.value();
+                    mFile = file;
+                }
+                settle();
+            });
+}
+
+void Notifier::settle() {
+    --mPending;
+    if (!busy())
+        emit idle();
 }
 
 void Notifier::onActionInvoked(uint id, const QString& action) {
@@ -55,12 +95,14 @@ void Notifier::onActionInvoked(uint id, const QString& action) {
     else if (action == u"show-folder")
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(mFile).path()));
     mWaitingId = 0;
-    emit actionsDone();
+    if (!busy())
+        emit idle();
 }
 
 void Notifier::onClosed(uint id, uint) {
     if (id != mWaitingId || mWaitingId == 0)
         return;
     mWaitingId = 0;
-    emit actionsDone();
+    if (!busy())
+        emit idle();
 }
