@@ -191,9 +191,9 @@ TEST_F(ScanTest, BlackAndWhitePagesStayBlackWhereTheScanIsDark) {
         ASSERT_EQ(result.files.size(), 1) << result.problem.toStdString();
         QString picture = result.files.first();
         if (format == Format::Pdf) {
-            run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
-                                             QStringLiteral("64"), QStringLiteral("-singlefile"),
-                                             picture, folder.filePath(QStringLiteral("drawn"))});
+            run(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("64"),
+                 QStringLiteral("-singlefile"), picture, folder.filePath(QStringLiteral("drawn"))});
             picture = folder.filePath(QStringLiteral("drawn.png"));
         } else {
             run(QStringLiteral("convert"), {picture, folder.filePath(QStringLiteral("drawn.png"))});
