@@ -16,7 +16,7 @@ RUN_DEPS   := dbus dbus-bin dbus-daemon libglib2.0-bin qt6-image-formats-plugins
 TEST_DEPS  := libgtest-dev libgmock-dev desktop-file-utils xvfb xauth xdotool x11-utils \
               python3-dbus python3-gi libsane1 systemd dpkg-dev file poppler-utils imagemagick
 PACKAGE_DEPS := dpkg-dev file lintian
-BENCH_DEPS := libbenchmark-dev scanbd
+BENCH_DEPS := libbenchmark-dev scanbd sane-utils img2pdf
 FUZZ_DEPS  := clang-14 libclang-rt-14-dev
 DESKTOP_DEPS := xvfb xauth xdotool x11-utils imagemagick libglib2.0-bin lxqt-panel xfce4-panel \
                 plasma-desktop kactivitymanagerd gnome-shell gnome-shell-extension-appindicator \
