@@ -1,6 +1,7 @@
 // PerchScan, the scanning application beside the agent. It owns the bus name of its bundle
 // identifier, asks the agent why it was started, and runs the job it was started for, or shows
 // its jobs (PerchScan/app/PerchScanApp.h); its log (PerchScan/link/ScanLog.h) says what happened.
+#include "PerchScan/app/JobRun.h"
 #include "PerchScan/app/PerchScanApp.h"
 #include "PerchScan/link/AgentEvents.h"
 #include "PerchScan/link/MainAppEvents.h"
@@ -15,6 +16,8 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -44,5 +47,11 @@ int main(int argc, char** argv) {
 
     const int status = QApplication::exec();
     log.append(QStringLiteral("quit"));
+    if (perchscan::app::JobRun::workerLeftBehind()) {
+        // A scan held in its backend: leave without running destructors it may still use.
+        log.append(QStringLiteral("the scanner did not let go; its scan is left unfinished"), true);
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
     return status;
 }

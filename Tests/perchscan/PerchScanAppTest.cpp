@@ -60,8 +60,6 @@ protected:
 
     // Starts PerchScan; no agent answers its status query.
     void start(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-        const QString noAgent = QStringLiteral("status query failed: status=-600");
-        const auto before = log.lines().count(noAgent);
         scanApp.setProcessEnvironment(environment);
         scanApp.setProcessChannelMode(QProcess::ForwardedChannels);
         scanApp.start(QStringLiteral(PERCH_SCAN_APP "/Contents/MacOS/PerchScan"), {});
@@ -194,6 +192,24 @@ TEST_F(PerchScanAppTest, QuitDuringAScanKeepsThePagesScannedSoFar) {
     EXPECT_EQ(scanApp.exitCode(), 0);
     EXPECT_EQ(pages(document(1)), QStringLiteral("2"));
     EXPECT_TRUE(log.lines().contains(QStringLiteral("job 1 ended early: cancelled")));
+}
+
+// A backend that never lets go of its page does not keep PerchScan from quitting; nothing is left
+// under a final name.
+TEST_F(PerchScanAppTest, QuitWhileTheBackendHangsStillEndsPerchScan) {
+    backend.setDevices("device f\npages 5\nhang-scan 2\n");
+    start();
+    send({QStringLiteral("thZB"), QStringLiteral("Scan"), QStringLiteral("Parm:long:1")});
+    ASSERT_TRUE(waitFor([&] { return backend.log().filter(QStringLiteral("start f")).size() == 2; },
+                        kPatienceMs));
+    send({QStringLiteral("aevt"), QStringLiteral("quit")});
+    ASSERT_TRUE(scanApp.waitForFinished(kPatienceMs));
+    EXPECT_EQ(scanApp.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(scanApp.exitCode(), 0);
+    EXPECT_TRUE(log.lines().contains(
+        QStringLiteral("the scanner did not let go; its scan is left unfinished")));
+    EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
+    backend.setDevices("device f\npages 5\n");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -32,6 +33,8 @@ namespace {
 
 // How long a cancelled scan is waited for when the object goes (at PerchScan's end).
 constexpr auto kWorkerGrace = 3s;
+
+std::atomic<bool> gWorkerLeftBehind = false;
 
 JobResult runJob(const Job& job, JobRun::Shared& shared, QPointer<JobRun> owner) {
     JobResult result;
@@ -114,9 +117,13 @@ JobRun::~JobRun() {
     cancel();
     if (mShared->done.get_future().wait_for(kWorkerGrace) == std::future_status::ready)
         mWorker.join();
-    else
+    else {
         mWorker.detach(); // held in a backend: it ends with the process
+        gWorkerLeftBehind = true;
+    }
 }
+
+bool JobRun::workerLeftBehind() { return gWorkerLeftBehind; }
 
 void JobRun::start() {
     QPointer<JobRun> owner(this);

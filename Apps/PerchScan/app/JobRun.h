@@ -32,6 +32,9 @@ public:
     ~JobRun() override;
 
     const Job& job() const { return mJob; }
+    // Whether a worker was left behind in a backend that did not return: the process must then
+    // end without running its static destructors (_exit), which the worker may still use.
+    static bool workerLeftBehind();
     void start();
     // Asks the scan to end; the pages so far are kept. Any thread.
     void cancel();

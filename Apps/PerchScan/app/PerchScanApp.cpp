@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <chrono>
 #include <thread>
 
 namespace perchscan::app {
@@ -26,6 +27,8 @@ namespace {
 // The status reply's launch types (docs/link-protocol.md, section 5).
 constexpr std::int64_t kLaunchForButton = 2;
 constexpr std::int64_t kLaunchForJob = 1;
+// How long a quit waits for a cancelled scan to end.
+constexpr auto kQuitPatience = std::chrono::seconds(5);
 
 JobSettings defaults() {
     return defaultJobSettings(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
@@ -252,10 +255,16 @@ void PerchScanApp::save(const JobSettings& settings) {
 void PerchScanApp::quit() {
     mQuitting = true;
     mWaiting.clear();
-    if (mRunning)
-        mRunning->cancel(); // its pages are kept; PerchScan quits once it has ended
-    else
+    if (!mRunning) {
         QApplication::quit();
+        return;
+    }
+    mRunning->cancel(); // its pages are kept; PerchScan quits once it has ended,
+    // or after a while when the scanner's backend does not let go.
+    QTimer::singleShot(kQuitPatience, this, [this] {
+        mRunning.reset(); // its worker is left behind when it still does not return
+        QApplication::quit();
+    });
 }
 
 void PerchScanApp::quitWhenIdle() {
