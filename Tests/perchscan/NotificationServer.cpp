@@ -31,6 +31,13 @@ void NotificationServer::close(uint id) {
     QDBusConnection::sessionBus().send(closed);
 }
 
+void NotificationServer::invoke(uint id, const QString& key) {
+    QDBusMessage invoked =
+        QDBusMessage::createSignal(kPath, kService, QStringLiteral("ActionInvoked"));
+    invoked << id << key;
+    QDBusConnection::sessionBus().send(invoked);
+}
+
 QStringList NotificationServer::GetCapabilities() {
     return {QStringLiteral("actions"), QStringLiteral("body")};
 }

@@ -28,6 +28,8 @@ public:
     const std::vector<Shown>& shown() const { return mShown; }
     // Tells the bus that notification id was closed by the user.
     void close(uint id);
+    // Tells the bus that the user chose the action key of notification id.
+    void invoke(uint id, const QString& key);
 
 public slots:
     QStringList GetCapabilities();

@@ -19,6 +19,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace perch::test {
 namespace {
 
@@ -125,6 +127,57 @@ TEST_F(PerchScanAppTest, JobFromTheMenuEndsAsADocumentAndANotificationWithAction
                            QStringLiteral("show-folder"), QStringLiteral("Show in folder")}));
     EXPECT_EQ(document(1), folder.filePath(QStringLiteral("Scan 001.pdf")));
     EXPECT_EQ(pages(document(1)), QStringLiteral("2"));
+}
+
+// The notification's actions open the document or its folder with the desktop's default
+// application for PDF documents and for folders (a desktop entry of the test's own, which
+// records what it was given).
+TEST_F(PerchScanAppTest, NotificationActionsOpenTheDocumentOrItsFolder) {
+    const QString opened = folder.filePath(QStringLiteral("../opened-%1").arg(::getpid()));
+    const QString applications =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+        QStringLiteral("/applications");
+    QDir().mkpath(applications);
+    QFile entry(applications + QStringLiteral("/recorder.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Recorder\n"
+                               "Exec=sh -c 'echo \"$1\" >> %1' sh %f\n"
+                               "MimeType=application/pdf;inode/directory;\n")
+                    .arg(opened)
+                    .toUtf8());
+    entry.close();
+    QFile defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                   QStringLiteral("/mimeapps.list"));
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+    defaults.write("[Default Applications]\napplication/pdf=recorder.desktop\n"
+                   "inode/directory=recorder.desktop\n");
+    defaults.close();
+
+    start();
+    send({QStringLiteral("thZB"), QStringLiteral("Scan"), QStringLiteral("Parm:long:1")});
+    ASSERT_TRUE(notified(QStringLiteral("Job 1 is done")));
+    const QString pdf = document(1);
+    const uint id = shown(QStringLiteral("Job 1 is done")).id;
+    const auto recorded = [&](const QString& path) {
+        return waitFor(
+            [&] {
+                QFile file(opened);
+                return file.open(QIODevice::ReadOnly) &&
+                       QString::fromUtf8(file.readAll()).split(u'\n').contains(path);
+            },
+            kPatienceMs);
+    };
+    server.invoke(id, QStringLiteral("show-folder"));
+    EXPECT_TRUE(recorded(folder.path()));
+    QFile::remove(opened);
+
+    // A second job, whose notification opens the document.
+    send({QStringLiteral("thZB"), QStringLiteral("Scan"), QStringLiteral("Parm:long:1")});
+    ASSERT_TRUE(waitFor([&] { return server.shown().size() == 2; }, kPatienceMs));
+    server.invoke(server.shown().back().id, QStringLiteral("open"));
+    EXPECT_TRUE(recorded(folder.filePath(QStringLiteral("Scan 002.pdf"))));
+    QFile::remove(opened);
+    EXPECT_FALSE(pdf.isEmpty());
 }
 
 TEST_F(PerchScanAppTest, DamagedJobsFileIsReportedAndKeptAside) {

@@ -4,9 +4,8 @@
 
 #include "PerchScan/destinations/Handoff.h"
 
-#include <QDesktopServices>
+#include <QFile>
 #include <QProcess>
-#include <QUrl>
 
 namespace perchscan::destinations {
 namespace {
@@ -43,11 +42,27 @@ void attachToMail(const QStringList& files, QObject* context, HandoffDone done) 
         context, std::move(done));
 }
 
+QString openWithDefault(const QString& path) {
+    GFile* file = g_file_new_for_path(QFile::encodeName(path).constData());
+    char* uri = g_file_get_uri(file);
+    GError* error = nullptr;
+    const bool launched = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+    const QString problem = launched
+                                ? QString()
+                                : QStringLiteral("no application opens %1: %2")
+                                      .arg(path, QString::fromUtf8(error ? error->message : ""));
+    if (error)
+        g_error_free(error);
+    g_free(uri);
+    g_object_unref(file);
+    return problem;
+}
+
 void openWith(const QStringList& files, const QString& application, HandoffDone done) {
     if (application.isEmpty()) {
         for (const QString& file : files)
-            if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file))) {
-                done(QStringLiteral("no application opens %1").arg(file));
+            if (const QString problem = openWithDefault(file); !problem.isEmpty()) {
+                done(problem);
                 return;
             }
         done({});

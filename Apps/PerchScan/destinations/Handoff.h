@@ -15,6 +15,10 @@ using HandoffDone = std::function<void(const QString& problem)>;
 // Opens a new mail in the user's mail program with files attached (xdg-email --attach).
 void attachToMail(const QStringList& files, QObject* context, HandoffDone done);
 
+// Opens path (a file or a folder) with the desktop's default application for its type (GIO);
+// answers why it could not, or an empty text.
+QString openWithDefault(const QString& path);
+
 // Opens files with application: a desktop entry id ("org.gnome.Evince.desktop", through GIO),
 // an absolute program path, or, when empty, the desktop's default for the files' type.
 void openWith(const QStringList& files, const QString& application, HandoffDone done);

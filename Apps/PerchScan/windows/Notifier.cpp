@@ -1,12 +1,12 @@
 #include "PerchScan/windows/Notifier.h"
 
+#include "PerchScan/destinations/Handoff.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
 #include <QVariantMap>
 
 namespace {
@@ -90,10 +90,12 @@ void Notifier::settle() {
 void Notifier::onActionInvoked(uint id, const QString& action) {
     if (id != mWaitingId || mWaitingId == 0)
         return;
-    if (action == u"open")
-        QDesktopServices::openUrl(QUrl::fromLocalFile(mFile));
-    else if (action == u"show-folder")
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(mFile).path()));
+    const QString problem = action == u"open" ? perchscan::destinations::openWithDefault(mFile)
+                            : action == u"show-folder"
+                                ? perchscan::destinations::openWithDefault(QFileInfo(mFile).path())
+                                : QString();
+    if (!problem.isEmpty())
+        qWarning("PerchScan: %s", qPrintable(problem));
     mWaitingId = 0;
     if (!busy())
         emit idle();
