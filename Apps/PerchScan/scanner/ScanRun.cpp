@@ -23,25 +23,37 @@ using namespace std::chrono_literals;
 constexpr auto kBusyWait = 8s;
 constexpr auto kBusyRetry = 250ms;
 
+// Colour pages as 32-bit pixels: the form Qt's PDF writer encodes without another copy.
 QImage::Format formatFor(const SANE_Parameters& p) {
     if (p.format == SANE_FRAME_RGB)
-        return QImage::Format_RGB888;
+        return QImage::Format_RGB32;
     return p.depth == 1 ? QImage::Format_Mono : QImage::Format_Grayscale8;
 }
 
-// One scanned line into row of an image of formatFor(p): 16-bit samples keep their high byte.
+// Sample i of a scanned line: 16-bit samples keep their high byte.
+uchar sample(const SANE_Parameters& p, const unsigned char* line, int i) {
+    if (p.depth == 8)
+        return line[i];
+    std::uint16_t wide = 0;
+    std::memcpy(&wide, line + 2 * i, 2);
+    return static_cast<uchar>(wide >> 8);
+}
+
+// One scanned line into row of an image of formatFor(p).
 void copyLine(const SANE_Parameters& p, const unsigned char* line, uchar* row) {
-    const int samples = p.pixels_per_line * (p.format == SANE_FRAME_RGB ? 3 : 1);
-    if (p.depth == 1)
+    if (p.depth == 1) {
         std::memcpy(row, line, static_cast<std::size_t>((p.pixels_per_line + 7) / 8));
-    else if (p.depth == 8)
-        std::memcpy(row, line, static_cast<std::size_t>(samples));
-    else
-        for (int i = 0; i < samples; ++i) {
-            std::uint16_t sample = 0;
-            std::memcpy(&sample, line + 2 * i, 2);
-            row[i] = static_cast<uchar>(sample >> 8);
-        }
+    } else if (p.format == SANE_FRAME_RGB) {
+        auto* pixels = reinterpret_cast<QRgb*>(row);
+        for (int x = 0; x < p.pixels_per_line; ++x)
+            pixels[x] = qRgb(sample(p, line, 3 * x), sample(p, line, 3 * x + 1),
+                             sample(p, line, 3 * x + 2));
+    } else if (p.depth == 8) {
+        std::memcpy(row, line, static_cast<std::size_t>(p.pixels_per_line));
+    } else {
+        for (int x = 0; x < p.pixels_per_line; ++x)
+            row[x] = sample(p, line, x);
+    }
 }
 
 QImage blankPage(const SANE_Parameters& p, int lines) {
