@@ -50,7 +50,8 @@ protected:
         QDir().mkpath(QFileInfo(jobsFile).path());
         writeJobs("{\"version\": 1, \"startWhenPluggedIn\": false, \"keepAgentAtLogin\": true, "
                   "\"jobs\": [" +
-                  job(1, "folder", folder.path()) + ", " + job(2, "email", folder.path()) + "]}");
+                  job(1, "folder", folder.path()) + ", " + job(2, "email", folder.path()) + ", " +
+                  job(3, "print", folder.path()) + "]}");
     }
     void TearDown() override { endChild(scanApp); }
 
@@ -231,6 +232,16 @@ TEST_F(PerchScanAppTest, MissingMailProgramIsReportedAndTheDocumentKept) {
     EXPECT_THAT(shown(failed).body.toStdString(), HasSubstr("no mail program"));
     EXPECT_EQ(document(2), folder.filePath(QStringLiteral("Scan 001.pdf")));
     EXPECT_EQ(pages(document(2)), QStringLiteral("2"));
+}
+
+// No printer here (no print server runs): the print job says so and keeps its document.
+TEST_F(PerchScanAppTest, MissingPrinterIsReportedAndTheDocumentKept) {
+    start();
+    send({QStringLiteral("thZB"), QStringLiteral("Scan"), QStringLiteral("Parm:long:3")});
+    const QString failed = QStringLiteral("Job 3: the document could not be handed on");
+    ASSERT_TRUE(notified(failed)) << log.lines().join(u'\n').toStdString();
+    EXPECT_THAT(shown(failed).body.toStdString(), HasSubstr("there is no printer"));
+    EXPECT_EQ(pages(document(3)), QStringLiteral("2"));
 }
 
 TEST_F(PerchScanAppTest, QuitDuringAScanKeepsThePagesScannedSoFar) {
