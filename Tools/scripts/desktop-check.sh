@@ -90,6 +90,10 @@ stage() {
     mkdir -p "$run/home/Library/Preferences" "$run/runtime" "$run/Applications"
     chmod 700 "$run/runtime"
     cp -a "$build/bundles/PerchScan.app" "$run/Applications/"
+    # The contract fixture's program in place of PerchScan's: it logs what the agent tells it and
+    # scans nothing, so that a job chosen shows in the log rather than as a scan without scanner.
+    cp "$build/bundles/fixtures/PerchScan.app/Contents/MacOS/PerchScan" \
+        "$run/Applications/PerchScan.app/Contents/MacOS/PerchScan"
     cp -a "$build/bundles/TWAIN Data Sources" "$run/"
     cp "$build/bin/perchctl" "$build/bin/perch-fake-logind" "$here/atspi-menu.py" \
         "$here/wayland-pointer.py" "$run/"
@@ -114,12 +118,8 @@ JSON
     wait_for 5 test -s "$run/bus"
     DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$run/bus")
     export DBUS_SESSION_BUS_ADDRESS
-    PERCH_SCAN_SETTINGS="$run/settings.json" PERCH_SCAN_LOG="$run/earlier.log" \
-        PERCH_SCAN_STATUS_QUERY=0 \
-        $runas "$run/Applications/PerchScan.app/Contents/MacOS/PerchScan" >/dev/null 2>&1 &
-    earlier=$!
-    wait_for 10 sh -c "ls '$HOME/Library/Preferences/'*.plist"
-    kill -TERM "$earlier"; wait "$earlier" 2>/dev/null
+    as_user "$run/perchctl" settings write --binary --id org.perch.PerchScan "$run/settings.json" \
+        >/dev/null
     as_user "$run/perchctl" scanner plug >/dev/null
     # What the menu holds, in the agent's English texts.
     python3 - "$run/Applications/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app" \
