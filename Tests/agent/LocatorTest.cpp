@@ -16,7 +16,7 @@ Value appInfo(const std::string& executable) {
                             {"CFBundleIdentifier", Value("org.example." + executable)}});
 }
 
-const QString kProgram = QStringLiteral(PERCH_SCAN_APP "/Contents/MacOS/PerchScan");
+const QString kProgram = QStringLiteral(PERCH_CONTRACT_APP "/Contents/MacOS/PerchScan");
 
 // An application bundle made before the agent: its Info.plist (none when nullopt) and its program
 // (none when empty).

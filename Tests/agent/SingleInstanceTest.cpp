@@ -18,7 +18,7 @@ using perch::Dictionary;
 using perch::ProcessManager;
 using perch::Value;
 
-const QString kProgram = QStringLiteral(PERCH_SCAN_APP "/Contents/MacOS/PerchScan");
+const QString kProgram = QStringLiteral(PERCH_CONTRACT_APP "/Contents/MacOS/PerchScan");
 
 class SingleInstanceTest : public AgentTest {
 protected:

@@ -137,12 +137,12 @@ TEST(LinkAddressTest, AddressHoldsExactlyTheIdentifiersBytes) {
     for (const auto& identifier : identifiers) {
         SCOPED_TRACE(identifier.value_or("no identifier"));
         BundleTree tree;
-        Dictionary info = *BundleTree::builtInfo(PERCH_SCAN_APP).asDictionary();
+        Dictionary info = *BundleTree::builtInfo(PERCH_CONTRACT_APP).asDictionary();
         std::erase_if(info, [](const auto& entry) { return entry.first == "CFBundleIdentifier"; });
         if (identifier)
             info.emplace_back("CFBundleIdentifier", Value(*identifier));
         tree.makeBundle(QStringLiteral("Applications/PerchScan.app"), Value(info),
-                        PERCH_SCAN_APP "/Contents/MacOS/PerchScan");
+                        PERCH_CONTRACT_APP "/Contents/MacOS/PerchScan");
         PerchAppCntlr controller(BundleTree::bundleAt(tree.makeAgent(QStringLiteral(
             "Applications/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app"))));
         const auto address = perch::link::targetDescriptor(controller.locator().mainAppBundle());

@@ -54,7 +54,7 @@ public:
                          const Dictionary& localized, const Dictionary& agentOverrides) {
         if (info) {
             const QString main = tree.makeBundle(
-                kMainApp, Value(*info), QStringLiteral(PERCH_SCAN_APP "/Contents/MacOS/PerchScan"));
+                kMainApp, Value(*info), QStringLiteral(PERCH_CONTRACT_APP "/Contents/MacOS/PerchScan"));
             if (!localized.empty()) {
                 QDir().mkpath(main + QStringLiteral("/Contents/Resources/en.lproj"));
                 perch::test::writePlist(

@@ -111,8 +111,8 @@ TEST(SystemVersionCacheTest, VersionIsAskedOnceAndAFailureAgain) {
 }
 
 TEST_F(PlistPathTest, NoPathWithoutMainApplicationOrUsableIdentifier) {
-    const Value scanInfo = perch::test::BundleTree::builtInfo(QStringLiteral(PERCH_SCAN_APP));
-    const QString program = QStringLiteral(PERCH_SCAN_APP "/Contents/MacOS/PerchScan");
+    const Value scanInfo = perch::test::BundleTree::builtInfo(QStringLiteral(PERCH_CONTRACT_APP));
+    const QString program = QStringLiteral(PERCH_CONTRACT_APP "/Contents/MacOS/PerchScan");
     struct Case {
         const char* name;
         std::optional<Value> identifier; // nullopt: no main application at all

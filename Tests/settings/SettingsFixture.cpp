@@ -16,7 +16,7 @@ namespace perch::test {
 namespace {
 
 std::string mainAppIdentifier() {
-    const Value info = BundleTree::builtInfo(QStringLiteral(PERCH_SCAN_APP));
+    const Value info = BundleTree::builtInfo(QStringLiteral(PERCH_CONTRACT_APP));
     const Value* identifier = info.find("CFBundleIdentifier");
     return identifier && identifier->isString() ? *identifier->asString() : std::string();
 }
