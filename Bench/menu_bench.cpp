@@ -216,9 +216,14 @@ struct RunningMainApp {
         controller.applicationWillTerminate({});
         Stage::shared().log.endAll();
     }
+    // Made at first use; it ends while the application object still stands (the event manager
+    // that its quit sequence sends through is one of the application's children).
     static RunningMainApp& shared() {
-        static RunningMainApp running;
-        return running;
+        static RunningMainApp* running = [] {
+            qAddPostRoutine([] { delete running; });
+            return new RunningMainApp;
+        }();
+        return *running;
     }
 };
 
