@@ -19,10 +19,8 @@
 #include "agent/ButtonWatcher.h"
 #include "agent/MainAppLocator.h"
 #include "agent/PerchAppCntlr.h"
-#include "menu/JobMenuItems.h"
 #include "menu/StatusMenuPart.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -104,10 +102,9 @@ void BM_MenuRefresh(benchmark::State& state) {
     }
     PerchAppCntlr controller(Stage::agent());
     controller.init();
-    QMenu& menu = *controller.menu().statusMenu();
     for (auto _ : state)
-        emit menu.aboutToShow();
-    state.counters["items"] = static_cast<double>(menu.actions().size());
+        controller.menu().menuNeedsUpdate();
+    state.counters["items"] = static_cast<double>(controller.menu().items().size());
     controller.applicationWillTerminate({});
 }
 
@@ -129,7 +126,6 @@ void refreshPictureFiles(benchmark::State& state, bool changed) {
     picture = QImage();
     PerchAppCntlr controller(Stage::agent());
     controller.init();
-    QMenu& menu = *controller.menu().statusMenu();
     const qint64 before = perch::test::residentKiB();
     QFile file(picturePath);
     qint64 second = 0;
@@ -142,7 +138,7 @@ void refreshPictureFiles(benchmark::State& state, bool changed) {
             file.close();
             state.ResumeTiming();
         }
-        emit menu.aboutToShow();
+        controller.menu().menuNeedsUpdate();
     }
     state.counters["grownKiB"] = static_cast<double>(perch::test::residentKiB() - before);
     controller.applicationWillTerminate({});
@@ -233,14 +229,12 @@ void BM_ChooseJobWhileMainAppRuns(benchmark::State& state) {
         state.SkipWithError("the main application did not report in");
         return;
     }
-    QMenu& menu = *running.controller.menu().statusMenu();
-    emit menu.aboutToShow();
-    QAction* job = nullptr;
-    for (QAction* item : menu.actions())
-        if (perch::menu::itemTag(*item) == 1001)
-            job = item;
+    perch::menu::StatusMenuPart& menu = running.controller.menu();
+    menu.menuNeedsUpdate();
+    // What a tray's click on job 1 calls.
+    const auto job = perch::menu::ItemRole::job(1);
     for (auto _ : state)
-        job->trigger();
+        menu.selectedAction(job);
 }
 
 void BM_BareNoReplyCall(benchmark::State& state) {

@@ -4,16 +4,15 @@
 // does. EXPORTER "qt" exports the menu with Qt's own tray (QSystemTrayIcon, which needs a
 // StatusNotifierWatcher with a host at start), "own" with perch::tray::TrayItem. Beside it,
 // /Blob answers Bytes(n) with n bytes: the bare call of a given reply size.
-#include "menu/JobMenuItems.h"
 #include "menu/MenuEntries.h"
+#include "menu/MenuModel.h"
 #include "platform/tray/TrayItem.h"
 #include "platform/ui/MenuPicture.h"
-#include "platform/ui/StatusMenu.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QHash>
+#include <QMenu>
 #include <QSystemTrayIcon>
 
 #include <csignal>
@@ -46,33 +45,37 @@ QIcon resource(const char* name) {
 }
 
 // The fixed items, then jobs job items made afresh.
-void rebuild(QMenu& menu, int jobs) {
-    const QList<QAction*> items = menu.actions();
-    for (qsizetype i = 5; i < items.size(); ++i) {
-        menu.removeAction(items.at(i));
-        delete items.at(i);
-    }
-    if (menu.isEmpty()) {
-        for (const char* title :
-             {"Quit", "-", "Version Information", "Open Scanning Application", "-"}) {
-            QAction* item = menu.addAction(QString::fromLatin1(title));
-            item->setSeparator(title[0] == '-');
-        }
-    }
+perch::menu::MenuItems menuItems(int jobs) {
+    using perch::menu::ItemRole;
+    perch::menu::MenuItems items = {
+        {ItemRole{ItemRole::CloseApp, 0}, QStringLiteral("Quit"), {}, {}},
+        perch::menu::MenuItem::separator(),
+        {ItemRole{ItemRole::VersionInfo, 0}, QStringLiteral("Version Information"), {}, {}},
+        {ItemRole{ItemRole::LaunchApp, 0}, QStringLiteral("Open Scanning Application"), {}, {}},
+        perch::menu::MenuItem::separator(),
+    };
     const char* functions[] = {"16pix_save_as_file_white", "16pix_attach_to_email_white",
                                "16pix_print_white", "16pix_open_by_app_white", "general_16"};
     for (int i = 0; i < jobs; ++i) {
-        auto* item = new QAction(&menu);
-        perch::menu::setItemTitle(*item, QStringLiteral("Scan job %1").arg(i));
-        perch::menu::setItemRole(*item, perch::menu::ItemRole::job(i));
         const QIcon function = resource(functions[i % 5]);
-        perch::StatusMenu::setPictures(
-            item,
-            perch::MenuPicture(QSize(37, 16), {{function, QPoint(21, 0), QSize(16, 16)}}).icon(),
-            perch::MenuPicture(QSize(16, 16), {{function, QPoint(0, 0), QSize(16, 16)}}).icon());
-        menu.addAction(item);
+        items.push_back(
+            {ItemRole::job(i), QStringLiteral("Scan job %1").arg(i),
+             perch::MenuPicture(QSize(37, 16), {{function, QPoint(21, 0), QSize(16, 16)}}).icon(),
+             perch::MenuPicture(QSize(16, 16), {{function, QPoint(0, 0), QSize(16, 16)}}).icon()});
         if (i == 0)
+            items.push_back(perch::menu::MenuItem::separator());
+    }
+    return items;
+}
+
+// Qt's own tray exports a QMenu: its actions made afresh from the items.
+void rebuild(QMenu& menu, int jobs) {
+    menu.clear();
+    for (const perch::menu::MenuItem& item : menuItems(jobs)) {
+        if (item.isSeparator())
             menu.addSeparator();
+        else
+            menu.addAction(item.square, item.title);
     }
 }
 
@@ -88,10 +91,10 @@ int main(int argc, char** argv) {
     Blob blob;
     QDBusConnection::sessionBus().registerObject(QStringLiteral("/Blob"), &blob,
                                                  QDBusConnection::ExportAllSlots);
-    QMenu menu;
-    rebuild(menu, jobs);
     const QIcon icon = resource("bex_osx");
     if (exporter == QLatin1String("qt")) {
+        QMenu menu;
+        rebuild(menu, jobs);
         QObject::connect(&menu, &QMenu::aboutToShow, [&] { rebuild(menu, jobs); });
         auto* tray = new QSystemTrayIcon(icon, &app);
         tray->setContextMenu(&menu);
@@ -102,12 +105,10 @@ int main(int argc, char** argv) {
         return 2;
     perch::tray::TrayItem tray(QStringLiteral("tray_menu_server"));
     const auto publish = [&] {
-        tray.setMenuEntries(perch::menu::menuEntries(menu, [](const QString&) {}));
+        tray.setMenuEntries(perch::menu::menuEntries(menuItems(jobs), QApplication::font("QMenu"),
+                                                     [](const perch::menu::ItemRole&) {}));
     };
-    tray.setMenuAboutToShow([&] {
-        rebuild(menu, jobs);
-        publish();
-    });
+    tray.setMenuAboutToShow(publish);
     tray.setIcon(icon);
     publish();
     return app.exec();

@@ -3,14 +3,10 @@
 #include "menu/MenuModel.h"
 #include "platform/tray/MenuEntry.h"
 
+#include <QFont>
 #include <QString>
 
 #include <functional>
-#include <utility>
-#include <vector>
-
-class QAction;
-class QMenu;
 
 // The status menu as trays show it: one entry per item, keyed by what the item stands for.
 namespace perch::menu {
@@ -20,12 +16,11 @@ namespace perch::menu {
 // is a fixed item's (-899) still gets a job's key.
 QString itemKey(const ItemRole& role);
 
-// Each item of menu with its key, in menu order. A separator is keyed by the item before it; a
-// key met again is numbered ("job 4#2"), so that every key is unique in the menu.
-std::vector<std::pair<QString, QAction*>> keyedItems(const QMenu& menu);
-
-// The entries of menu's items: titles as written (shortened when too long), enabling, and the
-// square and wide pictures. Choosing an entry calls choose with its key.
-tray::MenuEntries menuEntries(const QMenu& menu, const std::function<void(const QString&)>& choose);
+// The entries of items: titles as written, shortened in font when too long (the whole title then
+// the tool tip), enabling, and the square and wide pictures. Each entry is keyed by itemKey (a
+// separator by the item before it; a key met again numbered, "job 4#2"), so that every key is
+// unique. Choosing an entry calls choose with its item's role.
+tray::MenuEntries menuEntries(const MenuItems& items, const QFont& font,
+                              const std::function<void(const ItemRole&)>& choose);
 
 } // namespace perch::menu

@@ -2,6 +2,7 @@
 
 #include "settings/JobRecord.h"
 
+#include <QIcon>
 #include <QString>
 
 #include <array>
@@ -14,7 +15,7 @@ class Bundle;
 }
 
 // The status menu's content as plain values: which items it holds, their titles, tags, pictures
-// and whether they can be chosen. The controller builds the real menu from these.
+// and whether they can be chosen. The tray's menu and any menu drawn locally are made from these.
 namespace perch::menu {
 
 // Tags of the fixed items.
@@ -38,6 +39,22 @@ struct ItemRole {
 
     bool operator==(const ItemRole&) const = default;
 };
+// One item of the status menu: what it stands for (none for a separator), its title as written,
+// its pictures and whether it can be chosen now.
+struct MenuItem {
+    std::optional<ItemRole> role;
+    QString title;
+    // The wide picture (37x16 for a job, the blank 16x16 for a fixed item) and the square one
+    // trays show.
+    QIcon picture;
+    QIcon square;
+    bool enabled = true;
+
+    static MenuItem separator() { return {}; }
+    bool isSeparator() const { return !role; }
+};
+using MenuItems = std::vector<MenuItem>;
+
 // CloseApp, separator, VersionInfo, LaunchApp, separator: job items follow from this index.
 inline constexpr int kFixedItemCount = 5;
 // The first index that a scanner that cannot be used disables: the separator after LaunchApp.

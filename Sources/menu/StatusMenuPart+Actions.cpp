@@ -2,33 +2,35 @@
 // by the running main application or by the agent itself.
 #include "menu/StatusMenuPart.h"
 
-#include "menu/JobMenuItems.h"
 #include "menu/MenuLog.h"
 #include "platform/system/RunLoopMode.h"
 
-#include <QAction>
+#include <algorithm>
 
 namespace perch::menu {
 
-void StatusMenuPart::selectedAction(QAction* sender) {
-    if (!sender)
+void StatusMenuPart::selectedAction(ItemRole role) {
+    // A choice comes from the event loop, after the tray's request was answered: the menu may
+    // have changed since. Only an item it still holds, and that can be chosen now, acts.
+    const auto held = std::find_if(mStatusItemMenu.begin(), mStatusItemMenu.end(),
+                                   [&role](const MenuItem& item) { return item.role == role; });
+    if (held == mStatusItemMenu.end() || !held->enabled) {
+        qCInfo(lcMenu) << "choice" << role.tag() << "dropped: the menu holds no such item now";
         return;
-    const std::optional<ItemRole> role = itemRole(*sender);
-    if (!role)
-        return;
+    }
     // While an alert is up, a choice that reaches the agent from a tray host is dropped: the
     // alert asks for an answer first. (A wait for the main application's reply runs no event
     // loop: a choice made meanwhile reaches the agent once the wait is over, and is acted on.)
     if (!RunLoopMode::isDefault()) {
-        qCInfo(lcMenu) << "choice" << role->tag() << "dropped: an alert is up";
+        qCInfo(lcMenu) << "choice" << role.tag() << "dropped: an alert is up";
         return;
     }
     const QString mainAppPath = mCallbacks.mainAppPath();
-    if (mainAppPath.isEmpty() && role->kind != ItemRole::CloseApp) {
+    if (mainAppPath.isEmpty() && role.kind != ItemRole::CloseApp) {
         mCallbacks.showAlert();
         return;
     }
-    switch (role->kind) {
+    switch (role.kind) {
     case ItemRole::VersionInfo:
         if (mState.mOpenAppStatus)
             mCallbacks.sendVersionPanel();
@@ -48,10 +50,10 @@ void StatusMenuPart::selectedAction(QAction* sender) {
         break;
     }
     if (mState.mOpenAppStatus) {
-        mCallbacks.sendScan(role->jobNumber);
+        mCallbacks.sendScan(role.jobNumber);
         return;
     }
-    mCallbacks.launchForJob(role->jobNumber);
+    mCallbacks.launchForJob(role.jobNumber);
 }
 
 } // namespace perch::menu

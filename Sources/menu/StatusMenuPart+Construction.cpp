@@ -1,33 +1,29 @@
 // The status menu: its fixed items, the pre-built default job items, the job items made from the
-// settings at every opening, their titles and which of them can be chosen.
+// settings at every opening, and which of them can be chosen.
 #include "menu/StatusMenuPart.h"
 
 #include "menu/ItemIcons.h"
-#include "menu/JobMenuItems.h"
 #include "menu/MenuLog.h"
 #include "menu/MenuModel.h"
 #include "platform/system/RunLoopMode.h"
 #include "platform/ui/LocalizedText.h"
-#include "platform/ui/StatusMenu.h"
 #include "platform/workspace/ImageFileCache.h"
 
-#include <QAction>
-#include <QMenu>
+#include <QPixmap>
 
 namespace perch::menu {
 
-std::unique_ptr<QAction> StatusMenuPart::newJobItem(const JobItem& job) {
-    auto item = std::make_unique<QAction>();
-    setItemTitle(*item, job.title);
-    setItemRole(*item, job.role());
-    connect(item.get(), &QAction::triggered, this,
-            [this, raw = item.get()] { selectedAction(raw); });
+MenuItem StatusMenuPart::newJobItem(const JobItem& job) {
+    MenuItem item;
+    item.role = job.role();
+    item.title = job.title;
     return item;
 }
 
-QAction* StatusMenuPart::newMenuOwnedJobItem(const JobItem& job) {
-    QAction* item = newJobItem(job).release();
-    item->setParent(mStatusItemMenu.get());
+MenuItem StatusMenuPart::pictured(const JobItem& job) const {
+    MenuItem item = newJobItem(job);
+    setJobMenuImg(item, job.picture.isFirstScan, job.picture.btnStatus,
+                  createFuncItemIcon(job.picture.funcType, job.picture.funcPath));
     return item;
 }
 
@@ -35,17 +31,17 @@ void StatusMenuPart::makeDefMenuItems() {
     const QString photoPath = photoApplicationPath(mOwnBundle);
     const auto folder = createFuncItemIcon(kSaveAsFile, std::nullopt);
     // Each item but the first-scan one is given up when its picture cannot be made.
-    const auto prebuild = [this](std::unique_ptr<QAction>& field, DefaultItem which,
+    const auto prebuild = [this](std::optional<MenuItem>& field, DefaultItem which,
                                  const QString& photo, const std::optional<ItemImage>& picture) {
+        field.reset();
+        if (!picture)
+            return;
         field = newJobItem(defaultJobItem(which, photo, mOwnBundle));
-        if (picture)
-            setJobMenuImg(field.get(), false, -1, picture);
-        else
-            field.reset();
+        setJobMenuImg(*field, false, -1, picture);
     };
 
     mDefFoaMItem = newJobItem(defaultJobItem(DefaultItem::FirstScan, photoPath, mOwnBundle));
-    setJobMenuImg(mDefFoaMItem.get(), true, 1, std::nullopt);
+    setJobMenuImg(*mDefFoaMItem, true, 1, std::nullopt);
     prebuild(mDef01MItem, DefaultItem::Folder, photoPath, folder);
     if (!photoPath.isEmpty())
         prebuild(mDef0301MItem, DefaultItem::Photo, photoPath,
@@ -57,104 +53,95 @@ void StatusMenuPart::createDefaultMenuItem() {
     constexpr ItemRole::Kind kinds[] = {ItemRole::CloseApp, ItemRole::VersionInfo,
                                         ItemRole::LaunchApp};
     static_assert(std::size(kinds) == kDefaultMenuStrings.size());
+    const QIcon blank = mDammyImage ? QIcon(*mDammyImage) : QIcon();
     for (std::size_t slot = 0; slot < kDefaultMenuStrings.size(); ++slot) {
-        auto* item = new QAction(mStatusItemMenu.get());
-        setItemTitle(*item,
-                     localizedText(QString::fromLatin1(kDefaultMenuStrings[slot]), mOwnBundle));
-        setItemRole(*item, {kinds[slot], 0});
-        item->setIcon(QIcon(*mDammyImage));
-        connect(item, &QAction::triggered, this, [this, item] { selectedAction(item); });
-        mStatusItemMenu->addAction(item);
+        mStatusItemMenu.push_back(
+            {ItemRole{kinds[slot], 0},
+             localizedText(QString::fromLatin1(kDefaultMenuStrings[slot]), mOwnBundle), blank,
+             blank});
         if (slot == 0 || slot == 2)
-            mStatusItemMenu->addSeparator();
+            mStatusItemMenu.push_back(MenuItem::separator());
     }
 }
 
-void StatusMenuPart::insertJobItems(int base, const std::vector<JobRecord>& records) {
-    JobItemInserter insert(*mStatusItemMenu, base);
-    for (const JobRecord& record : records) {
-        const JobItem job = jobItem(record, mOwnBundle);
-        QAction* item = insert(newMenuOwnedJobItem(job));
-        setJobMenuImg(item, job.picture.isFirstScan, job.picture.btnStatus,
-                      createFuncItemIcon(job.picture.funcType, job.picture.funcPath));
-    }
-    insertJobSeparator(*mStatusItemMenu, base);
+void StatusMenuPart::appendJobItems(MenuItems jobs) {
+    const std::size_t first = mStatusItemMenu.size();
+    mStatusItemMenu.insert(mStatusItemMenu.end(), std::make_move_iterator(jobs.begin()),
+                           std::make_move_iterator(jobs.end()));
+    // The first-scan item stands apart from the jobs after it.
+    if (mStatusItemMenu.size() > first + 1)
+        mStatusItemMenu.insert(mStatusItemMenu.begin() + static_cast<std::ptrdiff_t>(first + 1),
+                               MenuItem::separator());
 }
 
-void StatusMenuPart::insertDefaultJobItems(int base) {
+void StatusMenuPart::insertJobItems(const std::vector<JobRecord>& records) {
+    MenuItems jobs;
+    jobs.reserve(records.size());
+    for (const JobRecord& record : records)
+        jobs.push_back(pictured(jobItem(record, mOwnBundle)));
+    appendJobItems(std::move(jobs));
+}
+
+void StatusMenuPart::insertDefaultJobItems() {
     const QString photoPath = photoApplicationPath(mOwnBundle);
     const DefaultSlots choice =
-        defaultSlots(!photoPath.isEmpty(), {mDefFoaMItem != nullptr, mDef01MItem != nullptr,
-                                            mDef0301MItem != nullptr, mDef0302MItem != nullptr});
+        defaultSlots(!photoPath.isEmpty(), {mDefFoaMItem.has_value(), mDef01MItem.has_value(),
+                                            mDef0301MItem.has_value(), mDef0302MItem.has_value()});
     if (choice.releasePhotoItem)
         mDef0301MItem.reset();
 
-    JobItemInserter insert(*mStatusItemMenu, base);
+    MenuItems jobs;
     for (const DefaultSlot& slot : choice.items) {
-        if (slot.usePrebuilt) {
-            insert(prebuiltItem(slot.item));
-            continue;
-        }
-        const JobItem job = defaultJobItem(slot.item, photoPath, mOwnBundle);
-        QAction* item = insert(newMenuOwnedJobItem(job));
-        setJobMenuImg(item, job.picture.isFirstScan, job.picture.btnStatus,
-                      createFuncItemIcon(job.picture.funcType, job.picture.funcPath));
+        const MenuItem* prebuilt = slot.usePrebuilt ? prebuiltItem(slot.item) : nullptr;
+        jobs.push_back(prebuilt ? *prebuilt
+                                : pictured(defaultJobItem(slot.item, photoPath, mOwnBundle)));
     }
-    insertJobSeparator(*mStatusItemMenu, base);
+    appendJobItems(std::move(jobs));
 }
 
-QAction* StatusMenuPart::prebuiltItem(DefaultItem which) const {
+const MenuItem* StatusMenuPart::prebuiltItem(DefaultItem which) const {
+    const std::optional<MenuItem>* slot = nullptr;
     switch (which) {
     case DefaultItem::FirstScan:
-        return mDefFoaMItem.get();
-    case DefaultItem::Folder:
-        return mDef01MItem.get();
-    case DefaultItem::Photo:
-        return mDef0301MItem.get();
-    case DefaultItem::PhotoFolder:
-        return mDef0302MItem.get();
-    case DefaultItem::Mail:
+        slot = &mDefFoaMItem;
         break;
+    case DefaultItem::Folder:
+        slot = &mDef01MItem;
+        break;
+    case DefaultItem::Photo:
+        slot = &mDef0301MItem;
+        break;
+    case DefaultItem::PhotoFolder:
+        slot = &mDef0302MItem;
+        break;
+    case DefaultItem::Mail:
+        return nullptr;
     }
-    return nullptr;
-}
-
-bool StatusMenuPart::isPrebuiltItem(const QAction* item) const {
-    return item && (item == mDefFoaMItem.get() || item == mDef01MItem.get() ||
-                    item == mDef0301MItem.get() || item == mDef0302MItem.get());
+    return slot && *slot ? &**slot : nullptr;
 }
 
 void StatusMenuPart::trimMenu() {
     // Each rebuild may decode a bounded amount of image files; unchanged files are not decoded
     // again.
     ImageFileCache::shared().startRound();
-    // Pre-built items leave the menu but stay with the part; the rest are discarded.
-    QMenu* statusMenu = mStatusItemMenu.get();
-    for (QList<QAction*> items = statusMenu->actions(); items.size() > kFixedItemCount;) {
-        QAction* last = items.takeLast();
-        statusMenu->removeAction(last);
-        if (!isPrebuiltItem(last))
-            delete last;
-    }
+    if (mStatusItemMenu.size() > static_cast<std::size_t>(kFixedItemCount))
+        mStatusItemMenu.resize(kFixedItemCount);
 }
 
 void StatusMenuPart::updateMenuItems() {
     const MenuState state{mState.mOpenAppStatus, mState.mModalFlag, mState.mAppState,
                           mCallbacks.connectStatus()};
-    const QList<QAction*> items = mStatusItemMenu->actions();
-    for (int index = 0; index < items.size(); ++index) {
-        QAction* item = items.at(index);
-        if (!item->isSeparator())
-            setItemTitle(*item, StatusMenu::itemTitle(item));
-        item->setEnabled(isItemEnabled(index, itemRole(*item), state));
+    for (std::size_t index = 0; index < mStatusItemMenu.size(); ++index) {
+        MenuItem& item = mStatusItemMenu[index];
+        item.enabled = isItemEnabled(static_cast<int>(index), item.role, state);
     }
 }
 
-void StatusMenuPart::menuNeedsUpdate(QMenu*) {
-    if (!mStatusItemMenu)
+void StatusMenuPart::menuNeedsUpdate() {
+    if (!mHasMenu)
         return;
-    // While an alert is up, the handler of a choice may be waiting under it with its item: the
-    // menu keeps the items it has, so that none is deleted under a running handler.
+    // While an alert is up, the handler of a choice may be waiting under it: the menu keeps the
+    // items it has.
     if (!RunLoopMode::isDefault()) {
         qCInfo(lcMenu) << "menu kept as it stands: an alert is up";
         return;

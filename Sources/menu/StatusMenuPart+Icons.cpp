@@ -5,11 +5,9 @@
 #include "menu/ItemIcons.h"
 #include "menu/MenuModel.h"
 #include "platform/ui/MenuPicture.h"
-#include "platform/ui/StatusMenu.h"
 #include "platform/workspace/ImageFileCache.h"
 #include "platform/workspace/Workspace.h"
 
-#include <QAction>
 #include <QFileInfo>
 #include <QPixmap>
 
@@ -78,12 +76,8 @@ StatusMenuPart::createFuncItemIcon(std::int32_t funcType,
     }
 }
 
-void StatusMenuPart::setJobMenuImg(QAction* item, bool isFoaMenu, std::int32_t btnStatus,
+void StatusMenuPart::setJobMenuImg(MenuItem& item, bool isFoaMenu, std::int32_t btnStatus,
                                    const std::optional<ItemImage>& funcImg) const {
-    if (!item)
-        return;
-    item->setCheckable(false);
-    item->setChecked(false);
 
     std::vector<MenuPicture::Layer> wide;
     std::vector<MenuPicture::Layer> square;
@@ -101,8 +95,8 @@ void StatusMenuPart::setJobMenuImg(QAction* item, bool isFoaMenu, std::int32_t b
     }
     if (function)
         wide.push_back(layerAt(*function, kFunctionImageX));
-    StatusMenu::setPictures(item, MenuPicture(kCanvasSize, std::move(wide)).icon(),
-                            MenuPicture(kSquareSize, std::move(square)).icon());
+    item.picture = MenuPicture(kCanvasSize, std::move(wide)).icon();
+    item.square = MenuPicture(kSquareSize, std::move(square)).icon();
 }
 
 } // namespace perch::menu

@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QLoggingCategory>
-#include <QMenu>
 #include <QStringList>
 
 #include <vector>
@@ -35,11 +34,10 @@ void StatusMenuPart::checkAppDataPlist(bool createMenu) {
 }
 
 void StatusMenuPart::createCustomMenuItem(const Value* record, bool createMenu) {
-    const int base = mStatusItemMenu ? static_cast<int>(mStatusItemMenu->actions().size()) : 0;
     if (!record) {
         mCallbacks.loginEntry(true);
-        if (createMenu && mStatusItemMenu)
-            insertDefaultJobItems(base);
+        if (createMenu && mHasMenu)
+            insertDefaultJobItems();
         return;
     }
 
@@ -54,7 +52,7 @@ void StatusMenuPart::createCustomMenuItem(const Value* record, bool createMenu) 
     }
 
     const Value* jobs = jobList(*record);
-    if (!createMenu || !jobs || !mStatusItemMenu)
+    if (!createMenu || !jobs || !mHasMenu)
         return;
     const std::vector<JobRecord> records = readJobRecords(*jobs);
     if (lcSettings().isDebugEnabled()) {
@@ -63,7 +61,7 @@ void StatusMenuPart::createCustomMenuItem(const Value* record, bool createMenu) 
             titles << job.title.value_or(QStringLiteral("(no title)"));
         qCDebug(lcSettings).noquote() << "job items:" << titles.join(QStringLiteral(", "));
     }
-    insertJobItems(base, records);
+    insertJobItems(records);
 }
 
 } // namespace perch::menu

@@ -10,8 +10,7 @@
 #include "platform/system/RunLoopMode.h"
 #include "platform/ui/StatusItem.h"
 
-#include <QAction>
-#include <QMenu>
+#include <QApplication>
 
 namespace perch::menu {
 
@@ -21,8 +20,8 @@ void StatusMenuPart::watchPreferences() {
 }
 
 bool StatusMenuPart::preferencesChanged() {
-    // Not while an alert is up: the handler of a choice may be waiting under it with its item.
-    // The watcher asks again shortly.
+    // Not while an alert is up: the handler of a choice may be waiting under it. The watcher asks
+    // again shortly.
     if (!RunLoopMode::isDefault())
         return false;
     qCDebug(lcMenu) << "the preferences file changed: the menu is rebuilt";
@@ -31,7 +30,7 @@ bool StatusMenuPart::preferencesChanged() {
 }
 
 void StatusMenuPart::rebuildMenuFromPreferences() {
-    if (!mStatusItemMenu)
+    if (!mHasMenu)
         return;
     trimMenu();
     noteSettingsRead();
@@ -46,29 +45,19 @@ void StatusMenuPart::noteSettingsRead() {
 }
 
 void StatusMenuPart::menuStateChanged() {
-    if (!mStatusItemMenu)
+    if (!mHasMenu)
         return;
     updateMenuItems();
     publishMenu();
 }
 
 void StatusMenuPart::publishMenu() {
-    if (!mStatusItem || !mStatusItemMenu)
+    if (!mStatusItem || !mHasMenu)
         return;
+    // Titles are measured in the font the desktop sets for menus.
     mStatusItem->setMenuEntries(
-        menuEntries(*mStatusItemMenu, [this](const QString& key) { chooseMenuItem(key); }));
-}
-
-void StatusMenuPart::chooseMenuItem(const QString& key) {
-    if (!mStatusItemMenu)
-        return;
-    for (const auto& [itemKey, item] : keyedItems(*mStatusItemMenu)) {
-        if (itemKey == key) {
-            item->trigger(); // nothing when the item cannot be chosen now
-            return;
-        }
-    }
-    qCInfo(lcMenu).noquote() << "choice of" << key << "dropped: the menu no longer holds it";
+        menuEntries(mStatusItemMenu, QApplication::font("QMenu"),
+                    [this](const ItemRole& role) { selectedAction(role); }));
 }
 
 } // namespace perch::menu

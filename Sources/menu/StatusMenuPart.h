@@ -13,8 +13,6 @@
 #include <optional>
 #include <vector>
 
-class QAction;
-class QMenu;
 class QPixmap;
 
 namespace perch {
@@ -29,9 +27,10 @@ class PreferencesWatcher;
 
 // The status menu part: the agent's item in the tray and its menu (the fixed items, the pre-built
 // default job items, the job items read from the settings), the items' pictures, the settings read
-// that builds them, the menu kept current for trays, and what choosing an item does. It works on
-// the shared state; what it asks of the rest of the agent comes as callbacks that the controller
-// wires.
+// that builds them, the menu kept current for trays, and what choosing an item does. The menu is a
+// list of values (MenuItem), from which the tray's entries are made; a choice comes back with the
+// item's role. It works on the shared state; what it asks of the rest of the agent comes as
+// callbacks that the controller wires.
 class StatusMenuPart : public QObject {
     Q_OBJECT
 
@@ -75,14 +74,13 @@ public:
     // Makes the pre-built default job items; the menu need not exist yet.
     void makeDefMenuItems();
     // Makes the status item showing the image imageName, with toolTip unless it is empty, and its
-    // menu, still empty, brought up to date whenever it is about to show.
+    // menu, still empty, brought up to date whenever a tray is about to show it.
     void createStatusItem(const QString& imageName, const QString& toolTip);
     // Adds the fixed items to the menu: quit, the version and the main application.
     void createDefaultMenuItem();
     // Watches the preferences file from now on; a change rebuilds the menu.
     void watchPreferences();
-    // Gives up the menu, its items and the watcher; the status item stays, without a menu. Quit
-    // may be chosen in the menu itself: the menu and its items go once that choice is over.
+    // Gives up the menu, its items and the watcher; the status item stays, without a menu.
     void releaseMenu();
     // Shows the image imageName in the status item.
     void setStatusImage(const QString& imageName);
@@ -99,7 +97,7 @@ public:
     // --- The menu kept current ---
     // An opening: the job items rebuilt, from the running main application's settings or the
     // file; kept as they stand while an alert is up.
-    void menuNeedsUpdate(QMenu* menu);
+    void menuNeedsUpdate();
     // Rebuilds the job items from the preferences file as it stands, without asking the main
     // application, and publishes the menu: at start-up and when the file changes.
     void rebuildMenuFromPreferences();
@@ -108,43 +106,45 @@ public:
     void menuStateChanged();
 
     // --- Choices ---
-    // What choosing sender does; dropped while an alert is up.
-    void selectedAction(QAction* sender);
+    // What choosing the item with role does; dropped while an alert is up, and when the menu no
+    // longer holds such an item that can be chosen. The role is a copy: what the choice does may
+    // rebuild or release the menu.
+    void selectedAction(ItemRole role);
 
     // --- Item pictures ---
     // The function image of a job of funcType with the icon path; nullopt for an unknown type.
     std::optional<ItemImage> createFuncItemIcon(std::int32_t funcType,
                                                 const std::optional<QString>& path) const;
-    // Gives item its 37x16 picture: the badge (first-scan item at button state 1) and the
-    // function image (the first-scan image for the first-scan item).
-    void setJobMenuImg(QAction* item, bool isFoaMenu, std::int32_t btnStatus,
+    // Gives item its pictures: the 37x16 one of the badge (first-scan item at button state 1)
+    // and the function image (the first-scan image for the first-scan item), and the square one.
+    void setJobMenuImg(MenuItem& item, bool isFoaMenu, std::int32_t btnStatus,
                        const std::optional<ItemImage>& funcImg) const;
 
     // --- What it holds ---
     // The status item; nullptr before createStatusItem.
     StatusItem* statusItem() const { return mStatusItem.get(); }
-    // The menu; nullptr before createStatusItem and after releaseMenu.
-    QMenu* statusMenu() const { return mStatusItemMenu.get(); }
+    // The menu's items; empty before createStatusItem and after releaseMenu.
+    const MenuItems& items() const { return mStatusItemMenu; }
     // The pre-built item for a default slot, which a refresh without settings shows; nullptr for
     // one given up (its picture could not be made, or the photo application went) or never made.
-    QAction* prebuiltItem(DefaultItem which) const;
+    const MenuItem* prebuiltItem(DefaultItem which) const;
 
 private:
-    // Job items: a new one, owned by its caller or by the menu, that chooses selectedAction.
-    std::unique_ptr<QAction> newJobItem(const JobItem& job);
-    QAction* newMenuOwnedJobItem(const JobItem& job);
-    // The job items of records, or the default job items, inserted from base on.
-    void insertJobItems(int base, const std::vector<JobRecord>& records);
-    void insertDefaultJobItems(int base);
-    bool isPrebuiltItem(const QAction* item) const;
+    // A job item without pictures.
+    static MenuItem newJobItem(const JobItem& job);
+    // The job item made afresh, with its pictures.
+    MenuItem pictured(const JobItem& job) const;
+    // The job items of records, or the default job items, appended to the menu; a separator
+    // follows the first of them.
+    void insertJobItems(const std::vector<JobRecord>& records);
+    void insertDefaultJobItems();
+    void appendJobItems(MenuItems jobs);
     // Cuts the menu back to its fixed items.
     void trimMenu();
-    // Sets every item's title and whether it can be chosen.
+    // Sets whether each item can be chosen.
     void updateMenuItems();
     // Gives the status item the menu's entries as they stand.
     void publishMenu();
-    // Chooses the item that the entry with key stands for, if the menu still holds it.
-    void chooseMenuItem(const QString& key);
     bool preferencesChanged();
     // The preferences file as it stands is what the menu is about to be built from.
     void noteSettingsRead();
@@ -152,14 +152,15 @@ private:
     AgentState& mState;
     const Bundle* mOwnBundle;
     Callbacks mCallbacks;
-    std::unique_ptr<QMenu> mStatusItemMenu;
+    MenuItems mStatusItemMenu;
+    bool mHasMenu = false;
     std::unique_ptr<StatusItem> mStatusItem;
     // The blank image the fixed items show, so that their titles line up with the job items'.
     std::unique_ptr<QPixmap> mDammyImage;
-    std::unique_ptr<QAction> mDefFoaMItem;
-    std::unique_ptr<QAction> mDef01MItem;
-    std::unique_ptr<QAction> mDef0301MItem;
-    std::unique_ptr<QAction> mDef0302MItem;
+    std::optional<MenuItem> mDefFoaMItem;
+    std::optional<MenuItem> mDef01MItem;
+    std::optional<MenuItem> mDef0301MItem;
+    std::optional<MenuItem> mDef0302MItem;
     // Reports changes of the preferences file, so that the menu trays hold stays current.
     std::unique_ptr<PreferencesWatcher> mPreferencesWatcher;
     QString mSettingsProblem;

@@ -2,10 +2,11 @@
 
 #include "FakeLogind.h"
 #include "platform/core/PropertyList.h"
+#include "platform/tray/TrayItem.h"
+#include "platform/ui/StatusItem.h"
 #include "platform/workspace/Workspace.h"
 
 #include <QFile>
-#include <QMenu>
 #include <QSignalSpy>
 
 #include <functional>
@@ -32,7 +33,7 @@ TEST_F(AgentTest, StartUpState) {
     EXPECT_EQ(controller->menu().statusItem()->imageName(), "bex_osx");
     EXPECT_EQ(controller->menu().statusItem()->toolTip(), "Perch Simulated Scanner");
     EXPECT_TRUE(controller->menu().statusItem()->highlightMode());
-    EXPECT_EQ(controller->menu().statusItem()->menu(), controller->menu().statusMenu());
+    EXPECT_FALSE(controller->menu().statusItem()->trayItem().menuEntries().empty());
     ASSERT_TRUE(controller->link().target().has_value());
     EXPECT_EQ(controller->link().target()->data,
               perch::Bytes(std::string_view("org.perch.PerchScan").begin(),
@@ -249,7 +250,7 @@ TEST_F(AgentTest, QuitSequence) {
     app.terminate();
     EXPECT_TRUE(app.isTerminating());
     EXPECT_FALSE(controller->watcher().isPolling());
-    EXPECT_EQ(controller->menu().statusMenu(), nullptr);
+    EXPECT_TRUE(controller->menu().items().empty());
     EXPECT_FALSE(controller->link().target().has_value());
     // The notifications are gone: a wake no longer starts polling.
     QSignalSpy woke(&Workspace::shared(), &Workspace::didWake);

@@ -1,13 +1,9 @@
 // What choosing a menu item does, with the reference main application running or not.
 #include "MenuTestSupport.h"
 
-#include "menu/JobMenuItems.h"
-
-#include <QAction>
-#include <QCoreApplication>
-#include <QMenu>
-#include <QPointer>
 #include <QSet>
+
+#include <algorithm>
 
 #include <limits>
 
@@ -18,7 +14,7 @@ using namespace perch::test;
 TEST_F(MenuTest, JobChosenWhileTheMainApplicationIsNotRunningLaunchesItForTheJob) {
     writePreferences(recordWithJobs({jobEntry(4, "Scan to PDF"), jobEntry(0, "Job zero")}));
     openMenu();
-    itemWithTag(1004)->trigger();
+    choose(1004);
     EXPECT_EQ(controller->link().scanModeNum(), 4);
     ASSERT_TRUE(log.waitForLine(QStringLiteral("launch type=1 data=4")));
     ASSERT_TRUE(waitFor([&] { return controller->state().mOpenAppStatus; }));
@@ -28,7 +24,7 @@ TEST_F(MenuTest, JobChosenWhileTheMainApplicationIsNotRunningLaunchesItForTheJob
 
     // Job 0 means no job.
     openMenu();
-    itemWithTag(1000)->trigger();
+    choose(1000);
     EXPECT_TRUE(log.waitForLine(QStringLiteral("launch type=0 data=0")));
 }
 
@@ -36,7 +32,7 @@ TEST_F(MenuTest, ChoicesWhileTheMainApplicationRunsAreSentToIt) {
     const std::int32_t largest = std::numeric_limits<std::int32_t>::max();
     writePreferences(recordWithJobs({jobEntry(-1, ""), jobEntry(largest, "Largest")}));
     openMenu();
-    itemWithTag(perch::menu::kLaunchAppTag)->trigger();
+    choose(perch::menu::kLaunchAppTag);
     ASSERT_TRUE(log.waitForLine(QStringLiteral("launch type=0 data=0")));
     ASSERT_TRUE(waitFor([&] { return controller->state().mOpenAppStatus; }));
     const auto startsBefore = log.startedPids().size();
@@ -54,7 +50,7 @@ TEST_F(MenuTest, ChoicesWhileTheMainApplicationRunsAreSentToIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        itemWithTag(c.tag)->trigger();
+        choose(c.tag);
         EXPECT_TRUE(log.waitForLine(QString::fromLatin1(c.line)));
     }
     EXPECT_EQ(log.startedPids().size(), startsBefore); // nothing launched
@@ -71,13 +67,13 @@ TEST_F(MenuTest, WithoutTheMainApplicationEveryItemButCloseAppShowsTheAlert) {
                                    std::int64_t{999}, std::int64_t{1001}}) {
         SCOPED_TRACE(tag);
         AlertCloser closer;
-        itemWithTag(tag)->trigger();
+        choose(tag);
         EXPECT_EQ(closer.count(), 1);
         EXPECT_EQ(controller->link().scanModeNum(), 0);
     }
     EXPECT_TRUE(log.startedPids().empty());
     AlertCloser closer;
-    itemWithTag(perch::menu::kCloseAppTag)->trigger();
+    choose(perch::menu::kCloseAppTag);
     EXPECT_EQ(closer.count(), 0);
     EXPECT_TRUE(app.isTerminating());
 }
@@ -92,15 +88,15 @@ TEST_F(MenuTest, JobsNumberedLikeTheFixedItemsStayJobs) {
     openMenu();
     for (const std::int32_t number : {-899, -898, -897}) {
         SCOPED_TRACE(number);
-        QAction* job = itemWithRole(ItemRole::job(number));
+        const perch::menu::MenuItem* job = itemWithRole(ItemRole::job(number));
         ASSERT_NE(job, nullptr);
-        EXPECT_FALSE(job->isEnabled());
+        EXPECT_FALSE(job->enabled);
     }
-    EXPECT_TRUE(itemWithRole({ItemRole::VersionInfo})->isEnabled());
+    EXPECT_TRUE(itemWithRole({ItemRole::VersionInfo})->enabled);
 
     controller->watcher().checkScannerAction(0, 0);
     openMenu();
-    itemWithRole(ItemRole::job(-899))->trigger();
+    choose(ItemRole::job(-899));
     EXPECT_FALSE(app.isTerminating());
     EXPECT_EQ(controller->link().scanModeNum(), -899);
     EXPECT_TRUE(log.waitForLine(QStringLiteral("launch type=1 data=-899")));
@@ -149,10 +145,10 @@ protected:
 
 TEST_F(LoneAgentMenuTest, ChoicesWhileTheAlertIsUpAreDropped) {
     AlertCloser closer([&] {
-        itemWithTag(perch::menu::kCloseAppTag)->trigger();
-        itemWithTag(1001)->trigger();
+        choose(perch::menu::kCloseAppTag);
+        choose(1001);
     });
-    itemWithTag(1002)->trigger();
+    choose(1002);
     EXPECT_EQ(closer.count(), 1); // no second alert inside the first
     EXPECT_FALSE(app.isTerminating());
     EXPECT_EQ(controller->link().scanModeNum(), 0);
@@ -160,37 +156,29 @@ TEST_F(LoneAgentMenuTest, ChoicesWhileTheAlertIsUpAreDropped) {
 
 TEST_F(LoneAgentMenuTest, AnOpeningUnderTheAlertLeavesTheMenuAsItStands) {
     const QStringList before = menuItems(statusMenu());
-    QPointer<QAction> chosen = itemWithTag(1002); // made at the opening, owned by the menu
     QStringList underAlert;
     AlertCloser closer([&] { underAlert = openMenu(); });
-    // Runs after the controller's handler of the same signal, unless the item has gone.
-    bool chosenAliveAfterItsHandler = false;
-    QObject::connect(chosen, &QAction::triggered,
-                     [&] { chosenAliveAfterItsHandler = !chosen.isNull(); });
-    chosen->trigger();
+    choose(1002);
     EXPECT_EQ(closer.count(), 1);
-    EXPECT_TRUE(chosenAliveAfterItsHandler);
     EXPECT_EQ(underAlert, before);
     // Closed, the alert lets the next opening rebuild the menu.
     EXPECT_EQ(openMenu(), before);
-    EXPECT_TRUE(chosen.isNull());
 }
 
-TEST_F(MenuTest, QuitFromTheMenuKeepsTheMenuUntilTheChoiceIsOver) {
+TEST_F(MenuTest, QuitChosenInTheTrayReleasesTheMenu) {
     app.setDelegate(controller.get());
     openMenu();
-    QPointer<QMenu> menu = &statusMenu();
-    QPointer<QAction> closeApp = itemWithTag(perch::menu::kCloseAppTag);
-    bool menuAliveAfterQuit = false;
-    QObject::connect(closeApp, &QAction::triggered, [&] { menuAliveAfterQuit = !menu.isNull(); });
-    closeApp->trigger();
+    const auto closeApp = std::find_if(trayEntries().begin(), trayEntries().end(),
+                                       [](const perch::tray::MenuEntry& entry) {
+                                           return entry.key == QStringLiteral("CloseApp");
+                                       });
+    ASSERT_NE(closeApp, trayEntries().end());
+    // The tray calls a copy: quitting releases the menu and the entries with it.
+    const auto chosen = closeApp->choose;
+    chosen();
     EXPECT_TRUE(app.isTerminating());
-    EXPECT_TRUE(menuAliveAfterQuit);
-    EXPECT_EQ(controller->menu().statusMenu(), nullptr);
-    // What the application does once its event loop has ended.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(menu.isNull());
-    EXPECT_TRUE(closeApp.isNull());
+    EXPECT_TRUE(statusMenu().empty());
+    EXPECT_TRUE(trayEntries().empty());
 }
 
 } // namespace

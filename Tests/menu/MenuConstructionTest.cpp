@@ -6,18 +6,14 @@
 
 #include "DBusMenuClient.h"
 #include "ScopedEnvironment.h"
-#include "menu/JobMenuItems.h"
 #include "platform/tray/MenuEntryImages.h"
 #include "platform/tray/TrayItem.h"
 #include "platform/tray/TrayMenuWidget.h"
 #include "platform/ui/StatusItem.h"
-#include "platform/ui/StatusMenu.h"
 
-#include <QAction>
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
-#include <QMenu>
 #include <QScopeGuard>
 #include <QStyleOptionMenuItem>
 
@@ -27,7 +23,6 @@ namespace {
 
 using namespace perch::test;
 using perch::Array;
-using perch::StatusMenu;
 using perch::Value;
 using perch::menu::DefaultItem;
 
@@ -60,25 +55,25 @@ TEST_F(MenuTest, JobItemsFromStartUpAndGivenToTrays) {
 TEST_F(MenuTest, DefaultItemsWithoutSettings) {
     EXPECT_EQ(openMenu(), defaultItems("JobList_Def03_02"));
     // The pre-built items are the ones shown, and they survive the next opening's trim.
-    EXPECT_EQ(itemWithTag(999), prebuilt(DefaultItem::FirstScan));
-    EXPECT_EQ(itemWithTag(1001), prebuilt(DefaultItem::Folder));
-    EXPECT_EQ(itemWithTag(1003), prebuilt(DefaultItem::PhotoFolder));
+    EXPECT_TRUE(showsPrebuilt(itemWithTag(999), prebuilt(DefaultItem::FirstScan)));
+    EXPECT_TRUE(showsPrebuilt(itemWithTag(1001), prebuilt(DefaultItem::Folder)));
+    EXPECT_TRUE(showsPrebuilt(itemWithTag(1003), prebuilt(DefaultItem::PhotoFolder)));
     EXPECT_EQ(prebuilt(DefaultItem::Photo), nullptr);
     EXPECT_EQ(openMenu(), defaultItems("JobList_Def03_02"));
-    EXPECT_EQ(itemWithTag(999), prebuilt(DefaultItem::FirstScan));
+    EXPECT_TRUE(showsPrebuilt(itemWithTag(999), prebuilt(DefaultItem::FirstScan)));
 }
 
 TEST_F(MenuTest, PhotoApplicationChoosesSlot3) {
     usePhotoApplication(true);
     ASSERT_NE(prebuilt(DefaultItem::Photo), nullptr);
     EXPECT_EQ(openMenu(), defaultItems("JobList_Def03_01"));
-    EXPECT_EQ(itemWithTag(1003), prebuilt(DefaultItem::Photo));
+    EXPECT_TRUE(showsPrebuilt(itemWithTag(1003), prebuilt(DefaultItem::Photo)));
 
     // Removed while the agent runs: the folder variant from then on, even when it comes back.
     ASSERT_TRUE(QDir(photoApplicationPath()).removeRecursively());
     EXPECT_EQ(openMenu(), defaultItems("JobList_Def03_02"));
     EXPECT_EQ(prebuilt(DefaultItem::Photo), nullptr);
-    EXPECT_NE(itemWithTag(1003), prebuilt(DefaultItem::PhotoFolder)); // a fresh item
+    EXPECT_FALSE(showsPrebuilt(itemWithTag(1003), prebuilt(DefaultItem::PhotoFolder))); // fresh
     ASSERT_TRUE(QDir().mkpath(photoApplicationPath()));
     EXPECT_EQ(openMenu(), defaultItems("JobList_Def03_01"));
 }
@@ -101,7 +96,7 @@ TEST_F(MenuTest, JobItemsFromSettings) {
 TEST_F(MenuTest, AMainApplicationThatNeverAnswersDataLeavesTheJobItemsAsTheyStand) {
     const ScopedEnvironment never("PERCH_SCAN_DATA_DELAY_MS", QStringLiteral("-1"));
     controller->link().setTimings(LinkTimings{std::chrono::milliseconds(300)});
-    itemWithTag(perch::menu::kLaunchAppTag)->trigger();
+    choose(perch::menu::kLaunchAppTag);
     ASSERT_TRUE(waitFor([&] { return controller->state().mOpenAppStatus; }, 15000));
     writePreferences(recordWithJobs({jobEntry(1, "A")}));
     EXPECT_EQ(openMenu(), (fixedItems() + QStringList{"A=1001"})); // after the bounded wait
@@ -118,12 +113,12 @@ TEST_F(MenuTest, WithoutAnAddressARunningMainApplicationLeavesTheFixedItemsOnly)
     EXPECT_EQ(openMenu(), fixedItems());
 }
 
-TEST_F(MenuTest, OpeningTrimsWhatFollowsTheFixedItems) {
-    writePreferences(recordWithJobs({jobEntry(1, "A"), jobEntry(2, "B")}));
-    openMenu();
-    statusMenu().addAction(QStringLiteral("left over"));
-    statusMenu().addSeparator();
-    EXPECT_EQ(openMenu(), (fixedItems() + QStringList{"A=1001", "-", "B=1002"}));
+TEST_F(MenuTest, OpeningTrimsTheJobsOfThePreviousOpening) {
+    writePreferences(recordWithJobs({jobEntry(1, "A"), jobEntry(2, "B"), jobEntry(3, "C")}));
+    EXPECT_EQ(openMenu(), (fixedItems() + QStringList{"A=1001", "-", "B=1002", "C=1003"}));
+    writePreferences(recordWithJobs({jobEntry(2, "B")}));
+    EXPECT_EQ(openMenu(), (fixedItems() + QStringList{"B=1002"}));
+    EXPECT_EQ(trayItems(), menuItems(statusMenu()));
 }
 
 TEST_F(MenuTest, TheRecordsLimitOfEntriesOpensAndDoesNotGrow) {
@@ -133,7 +128,7 @@ TEST_F(MenuTest, TheRecordsLimitOfEntriesOpensAndDoesNotGrow) {
     writePreferences(recordWithJobs(std::move(jobs)));
     EXPECT_EQ(openMenu().size(), 5 + 4096 + 1);
     EXPECT_EQ(openMenu().size(), 5 + 4096 + 1);
-    EXPECT_EQ(StatusMenu::itemTitle(statusMenu().actions().last()), QStringLiteral("Job 4095"));
+    EXPECT_EQ(statusMenu().back().title, QStringLiteral("Job 4095"));
 }
 
 TEST_F(MenuTest, Enabling) {
@@ -141,8 +136,8 @@ TEST_F(MenuTest, Enabling) {
     const auto flags = [&] {
         openMenu();
         std::vector<bool> enabled;
-        for (const QAction* action : statusMenu().actions())
-            enabled.push_back(action->isEnabled());
+        for (const perch::menu::MenuItem& item : statusMenu())
+            enabled.push_back(item.enabled);
         return enabled;
     };
     EXPECT_EQ(flags(), std::vector<bool>(8, true));
@@ -163,21 +158,20 @@ TEST_F(MenuTest, FirstScanPictureCarriesTheBadgeOnlyAtButtonState1) {
                                      jobEntry(3, "other", 0, std::nullopt, 1),
                                      jobEntry(-1, "", 0, std::nullopt, 2)}));
     openMenu();
-    const QList<QAction*> items = statusMenu().actions();
-    const QImage withBadge = exportedPicture(*items.at(5));
+    const perch::menu::MenuItems& items = statusMenu();
+    const QImage withBadge = exportedPicture(items.at(5));
     ASSERT_EQ(withBadge.size(), QSize(37, 16)); // whole, not squeezed into 16x16
     EXPECT_EQ(squareAt(withBadge, 0), badge);
     EXPECT_TRUE(isBlank(withBadge.copy(16, 0, 5, 16)));
     EXPECT_EQ(squareAt(withBadge, 21), firstScan);
 
-    const QImage notFirstScan = exportedPicture(*items.at(7));
+    const QImage notFirstScan = exportedPicture(items.at(7));
     EXPECT_TRUE(isBlank(squareAt(notFirstScan, 0)));
     EXPECT_FALSE(isBlank(squareAt(notFirstScan, 21)));
 
-    const QImage state2 = exportedPicture(*items.at(8));
+    const QImage state2 = exportedPicture(items.at(8));
     EXPECT_TRUE(isBlank(squareAt(state2, 0)));
     EXPECT_EQ(squareAt(state2, 21), firstScan); // its function image is ignored
-    EXPECT_FALSE(items.at(5)->isCheckable());
 }
 
 TEST_F(MenuTest, FunctionImagesAndTheirFallbacks) {
@@ -363,11 +357,11 @@ TEST_F(MenuTest, LongTitlesAreShortenedWithTheWholeTitleAsToolTip) {
     const std::string title(600, 'x');
     writePreferences(recordWithJobs({jobEntry(1, title)}));
     openMenu();
-    QAction* job = itemWithTag(1001);
-    EXPECT_EQ(StatusMenu::itemTitle(job), QString::fromStdString(title));
-    EXPECT_LT(job->text().size(), 200);
-    EXPECT_TRUE(job->text().endsWith(QChar(0x2026)));
-    EXPECT_EQ(job->toolTip(), QString::fromStdString(title));
+    EXPECT_EQ(itemWithTag(1001)->title, QString::fromStdString(title));
+    const perch::tray::MenuEntry& job = trayEntries().back();
+    EXPECT_LT(job.label.size(), 200);
+    EXPECT_TRUE(job.label.endsWith(QChar(0x2026)));
+    EXPECT_EQ(job.toolTip, QString::fromStdString(title));
 }
 
 } // namespace

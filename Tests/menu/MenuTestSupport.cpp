@@ -1,14 +1,10 @@
 #include "MenuTestSupport.h"
 
-#include "menu/JobMenuItems.h"
 #include "menu/MenuEntries.h"
 #include "platform/tray/TrayItem.h"
 #include "platform/ui/NamedImage.h"
-#include "platform/ui/StatusMenu.h"
 
-#include <QAction>
 #include <QDir>
-#include <QMenu>
 
 namespace perch::test {
 
@@ -20,7 +16,7 @@ void MenuTest::SetUp() {
 }
 
 QStringList MenuTest::openMenu() {
-    emit statusMenu().aboutToShow();
+    controller->menu().menuNeedsUpdate();
     return menuItems(statusMenu());
 }
 
@@ -29,36 +25,43 @@ const tray::MenuEntries& MenuTest::trayEntries() {
 }
 
 QStringList MenuTest::trayItems() {
+    // Entries are made one per item, in the menu's order: each entry's tag is its item's.
+    const menu::MenuItems& menu = statusMenu();
+    const tray::MenuEntries& entries = trayEntries();
     QStringList items;
-    const auto keyed = menu::keyedItems(statusMenu());
-    for (const tray::MenuEntry& entry : trayEntries()) {
-        if (entry.separator) {
-            items << QStringLiteral("-");
-            continue;
-        }
-        std::int64_t tag = 0;
-        for (const auto& [key, item] : keyed)
-            if (key == entry.key)
-                tag = menu::itemTag(*item);
-        items << QStringLiteral("%1=%2").arg(entry.label).arg(tag);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::int64_t tag = i < menu.size() && menu[i].role ? menu[i].role->tag() : 0;
+        items << (entries[i].separator ? QStringLiteral("-")
+                                       : QStringLiteral("%1=%2").arg(entries[i].label).arg(tag));
     }
     return items;
 }
 
-QAction* MenuTest::itemWithTag(std::int64_t tag) {
-    for (QAction* item : statusMenu().actions()) {
-        if (!item->isSeparator() && menu::itemTag(*item) == tag)
-            return item;
+const menu::MenuItem* MenuTest::itemWithTag(std::int64_t tag) {
+    for (const menu::MenuItem& item : statusMenu()) {
+        if (item.role && item.role->tag() == tag)
+            return &item;
     }
     return nullptr;
 }
 
-QAction* MenuTest::itemWithRole(const menu::ItemRole& role) {
-    for (QAction* item : statusMenu().actions()) {
-        if (menu::itemRole(*item) == role)
-            return item;
+const menu::MenuItem* MenuTest::itemWithRole(const menu::ItemRole& role) {
+    for (const menu::MenuItem& item : statusMenu()) {
+        if (item.role == role)
+            return &item;
     }
     return nullptr;
+}
+
+void MenuTest::choose(std::int64_t tag) {
+    const menu::MenuItem* item = itemWithTag(tag);
+    ASSERT_NE(item, nullptr) << "no item with tag " << tag;
+    controller->menu().selectedAction(*item->role);
+}
+
+void MenuTest::choose(const menu::ItemRole& role) {
+    ASSERT_NE(itemWithRole(role), nullptr) << "no item with tag " << role.tag();
+    controller->menu().selectedAction(role);
 }
 
 QString MenuTest::photoApplicationPath() {
@@ -99,8 +102,13 @@ Value recordWithJobs(Array jobs) {
         Dictionary{{"ZB_AppState", number(0)}, {"ZB_JobMdlArray", Value(std::move(jobs))}});
 }
 
-QImage exportedPicture(const QAction& item) {
-    return item.icon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
+QImage exportedPicture(const menu::MenuItem& item) {
+    return item.picture.pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+bool showsPrebuilt(const menu::MenuItem* item, const menu::MenuItem* prebuilt) {
+    return item && prebuilt && item->role == prebuilt->role &&
+           item->picture.cacheKey() == prebuilt->picture.cacheKey();
 }
 
 QImage MenuTest::namedImage16(const QString& name) const {

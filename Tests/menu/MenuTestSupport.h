@@ -8,8 +8,6 @@
 #include <QImage>
 #include <QString>
 
-class QAction;
-
 namespace perch::test {
 
 // A settings test with helpers for the status menu: opening it, reading its pictures, and an
@@ -22,15 +20,20 @@ protected:
     std::unique_ptr<PerchAppCntlr> startController();
     // The menu as a user opening it sees it: "title=tag" or "-" per item.
     QStringList openMenu();
-    QMenu& statusMenu() { return *controller->menu().statusMenu(); }
+    const menu::MenuItems& statusMenu() { return controller->menu().items(); }
     // The menu part's pre-built item for a default slot; nullptr when it holds none.
-    QAction* prebuilt(menu::DefaultItem which) { return controller->menu().prebuiltItem(which); }
+    const menu::MenuItem* prebuilt(menu::DefaultItem which) {
+        return controller->menu().prebuiltItem(which);
+    }
     // What the status item gives trays of the menu now, and that as menuItems writes it.
     const tray::MenuEntries& trayEntries();
     QStringList trayItems();
     // The first item with tag, or with role, in the menu; nullptr when none.
-    QAction* itemWithTag(std::int64_t tag);
-    QAction* itemWithRole(const menu::ItemRole& role);
+    const menu::MenuItem* itemWithTag(std::int64_t tag);
+    const menu::MenuItem* itemWithRole(const menu::ItemRole& role);
+    // Chooses the first item with tag, or with role, as a tray's click does.
+    void choose(std::int64_t tag);
+    void choose(const menu::ItemRole& role);
 
     // Names an application PhotoName in the agent's Info.plist (PerchPhotoApplication) and, when
     // installed, puts PhotoName.app in ~/Applications; then starts a fresh controller.
@@ -47,8 +50,10 @@ Value jobEntry(std::int64_t number, const std::string& title, std::int64_t funcT
                std::optional<Value> iconPath = std::nullopt, std::int64_t btnState = -1);
 Value recordWithJobs(Array jobs);
 
-// An item's picture as a tray host receives it: its icon asked for at 16, the size Qt exports.
-QImage exportedPicture(const QAction& item);
+// An item's wide picture as a local menu draws it: its icon asked for at 16.
+QImage exportedPicture(const menu::MenuItem& item);
+// Whether item shows the very pictures of the pre-built item.
+bool showsPrebuilt(const menu::MenuItem* item, const menu::MenuItem* prebuilt);
 // The 16x16 square of picture whose left edge is at x.
 QImage squareAt(const QImage& picture, int x);
 // Whether every pixel of image is fully transparent.

@@ -2,11 +2,9 @@
 // asks of the rest of the agent, and the menu that the settings read builds without a file.
 #include "menu/StatusMenuPart.h"
 
-#include "menu/JobMenuItems.h"
+#include "platform/tray/TrayItem.h"
 #include "platform/ui/StatusItem.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -32,7 +30,7 @@ struct RecordedPart {
         return {
             .mainAppPath = [this] { return mainAppPath; },
             .preferencesPath = [] { return QStringLiteral("/nonexistent/preferences.plist"); },
-            .connectStatus = [] { return 0; },
+            .connectStatus = [this] { return connectStatus; },
             .askForData = note("askForData"),
             .loginEntry =
                 [this](bool add) {
@@ -52,7 +50,17 @@ struct RecordedPart {
         };
     }
 
+    // Made as at start-up, without settings: the fixed items and the default jobs 999 (the
+    // first-scan job) and 1001 to 1003.
+    void buildMenu() {
+        part.makeDefMenuItems();
+        part.createStatusItem(QStringLiteral("bex_osx"), QStringLiteral("Scanner"));
+        part.createDefaultMenuItem();
+        part.rebuildMenuFromPreferences();
+    }
+
     QString mainAppPath;
+    int connectStatus = 0; // the scanner usable
     QStringList calls;
     AgentState state;
     StatusMenuPart part{state, nullptr, callbacks()}; // no bundle: texts are their keys
@@ -75,10 +83,10 @@ TEST(StatusMenuPart, EachChoiceAsksTheRestOfTheAgentForOneThing) {
         {{ItemRole::VersionInfo, 0}, false, QString(), "showAlert"},
         {{ItemRole::LaunchApp, 0}, false, kMainApp, "launchMainApp"},
         {{ItemRole::LaunchApp, 0}, true, kMainApp, "activateMainApp"},
-        {ItemRole::job(4), false, kMainApp, "launchForJob 4"},
-        {ItemRole::job(4), true, kMainApp, "sendScan 4"},
-        {ItemRole::job(-899), true, kMainApp, "sendScan -899"}, // CloseApp's tag, still a job
-        {ItemRole::job(4), false, QString(), "showAlert"},
+        {ItemRole::job(1), false, kMainApp, "launchForJob 1"},
+        {ItemRole::job(1), true, kMainApp, "sendScan 1"},
+        {ItemRole::job(-1), true, kMainApp, "sendScan -1"},
+        {ItemRole::job(1), false, QString(), "showAlert"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("tag %1, %2, main application \"%3\"")
@@ -88,51 +96,66 @@ TEST(StatusMenuPart, EachChoiceAsksTheRestOfTheAgentForOneThing) {
                          .toStdString());
         RecordedPart recorded(c.mainApp);
         recorded.state.mOpenAppStatus = c.running;
-        QAction item;
-        perch::menu::setItemRole(item, c.role);
-        recorded.part.selectedAction(&item);
+        recorded.buildMenu();
+        recorded.calls.clear();
+        recorded.part.selectedAction(c.role);
         EXPECT_EQ(recorded.calls, QStringList{c.call});
     }
+}
 
-    // An item that stands for nothing, or none, asks nothing.
+TEST(StatusMenuPart, AChoiceTheMenuCannotTakeNowAsksNothing) {
     RecordedPart recorded(kMainApp);
-    QAction bare;
-    recorded.part.selectedAction(&bare);
-    recorded.part.selectedAction(nullptr);
+    // No menu yet.
+    recorded.part.selectedAction(ItemRole::job(1));
     EXPECT_TRUE(recorded.calls.isEmpty());
+
+    recorded.buildMenu();
+    recorded.calls.clear();
+    // A job the menu does not hold (a tray may send a choice from a menu that has changed since).
+    recorded.part.selectedAction(ItemRole::job(4));
+    EXPECT_TRUE(recorded.calls.isEmpty());
+    // A job held but disabled: the scanner became unusable.
+    recorded.connectStatus = -1;
+    recorded.part.menuStateChanged();
+    recorded.part.selectedAction(ItemRole::job(1));
+    EXPECT_TRUE(recorded.calls.isEmpty());
+    // Quit can always be chosen.
+    recorded.part.selectedAction({ItemRole::CloseApp, 0});
+    EXPECT_EQ(recorded.calls, QStringList{QStringLiteral("quit")});
 }
 
 TEST(StatusMenuPart, WithoutSettingsTheMenuHoldsThePrebuiltDefaultItemsUntilReleased) {
     RecordedPart recorded(kMainApp);
     StatusMenuPart& part = recorded.part;
     EXPECT_EQ(part.statusItem(), nullptr);
-    EXPECT_EQ(part.statusMenu(), nullptr);
+    EXPECT_TRUE(part.items().empty());
     EXPECT_EQ(part.prebuiltItem(DefaultItem::FirstScan), nullptr);
 
-    part.makeDefMenuItems();
     // Named images come from the agent's bundle, which this test stages none of: the image shown
     // is looked at by the controller's tests.
-    part.createStatusItem(QStringLiteral("bex_osx"), QStringLiteral("Scanner"));
-    part.createDefaultMenuItem();
-    part.rebuildMenuFromPreferences();
+    recorded.buildMenu();
     ASSERT_NE(part.statusItem(), nullptr);
     EXPECT_EQ(part.statusItem()->toolTip(), "Scanner");
-    ASSERT_EQ(part.statusItem()->menu(), part.statusMenu());
 
     std::vector<std::int64_t> tags;
-    for (const QAction* item : part.statusMenu()->actions())
-        tags.push_back(perch::menu::itemTag(*item));
+    for (const perch::menu::MenuItem& item : part.items())
+        tags.push_back(item.isSeparator() ? 0 : item.role->tag());
     EXPECT_EQ(tags, (std::vector<std::int64_t>{101, 0, 102, 103, 0, 999, 0, 1001, 1002, 1003}));
     // The first-scan item is always pre-built; the folder item only where the desktop's icon
     // theme has a folder picture, so its slot is not checked for the pre-built one here.
-    EXPECT_EQ(part.statusMenu()->actions().at(5), part.prebuiltItem(DefaultItem::FirstScan));
+    const perch::menu::MenuItem* firstScan = part.prebuiltItem(DefaultItem::FirstScan);
+    ASSERT_NE(firstScan, nullptr);
+    EXPECT_EQ(part.items().at(5).picture.cacheKey(), firstScan->picture.cacheKey());
     // No settings record: the agent stays in the login items; nothing is asked of a main
     // application that does not run.
     EXPECT_EQ(recorded.calls, QStringList{QStringLiteral("loginEntry add")});
 
+    // Trays are given one entry per item.
+    EXPECT_EQ(part.statusItem()->trayItem().menuEntries().size(), part.items().size());
+
     part.releaseMenu();
-    EXPECT_EQ(part.statusMenu(), nullptr);
-    EXPECT_EQ(part.statusItem()->menu(), nullptr);
+    EXPECT_TRUE(part.items().empty());
+    EXPECT_TRUE(part.statusItem()->trayItem().menuEntries().empty());
     EXPECT_EQ(part.prebuiltItem(DefaultItem::FirstScan), nullptr);
 }
 

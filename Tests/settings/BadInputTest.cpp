@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMenu>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -191,8 +190,8 @@ TEST_F(SettingsTest, BadInputEndsInNoRecordOrKeyAbsent) {
         EXPECT_TRUE(controller->state().mShowIcnLogInPC);
         if (noRecord)
             continue;
-        const QMenu& menu = *controller->menu().statusMenu();
-        const int base = static_cast<int>(menu.actions().size());
+        const perch::menu::MenuItems& menu = controller->menu().items();
+        const std::size_t base = menu.size();
         controller->menu().checkAppDataPlist(true);
         EXPECT_EQ(menuItems(menu, base), c.jobItems);
     }

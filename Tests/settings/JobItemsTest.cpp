@@ -1,11 +1,8 @@
 // The job items that a read with createMenu puts into the status menu.
 #include "SettingsFixture.h"
 
-#include "menu/JobMenuItems.h"
+#include "menu/StatusMenuPart.h"
 #include "platform/core/Bundle.h"
-
-#include <QAction>
-#include <QMenu>
 
 namespace {
 
@@ -34,10 +31,9 @@ protected:
     // The items a read with createMenu adds after what the menu holds now.
     QStringList itemsAfterRead(const Value& record, bool createMenu = true) {
         writePreferences(record);
-        QMenu& menu = *controller->menu().statusMenu();
-        const int before = static_cast<int>(menu.actions().size());
+        const std::size_t before = controller->menu().items().size();
         controller->menu().checkAppDataPlist(createMenu);
-        return menuItems(menu, before);
+        return menuItems(controller->menu().items(), before);
     }
 
     void SetUp() override {
@@ -75,7 +71,6 @@ TEST_F(JobItemsTest, ItemsInListOrderWithSeparatorAfterTheFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        controller->menu().statusMenu()->clear();
         EXPECT_EQ(itemsAfterRead(recordWithJobs(c.jobs)), c.items);
     }
 }
@@ -88,15 +83,13 @@ TEST_F(JobItemsTest, FirstScanJobIsTitledByTheLocalizedText) {
 }
 
 TEST_F(JobItemsTest, ItemsFollowWhatTheMenuHolds) {
-    QMenu& menu = *controller->menu().statusMenu();
-    menu.clear();
-    for (const char* fixed : {"Fixed 1", "Fixed 2"})
-        menu.addAction(QString::fromLatin1(fixed));
+    const perch::menu::MenuItems& menu = controller->menu().items();
+    const QStringList held = menuItems(menu);
+    ASSERT_FALSE(held.isEmpty());
     itemsAfterRead(recordWithJobs({entry(1, "A"), entry(2, "B")}));
-    EXPECT_EQ(menuItems(menu), (QStringList{"Fixed 1=0", "Fixed 2=0", "A=1001", "-", "B=1002"}));
-    const QAction* job = menu.actions().at(2);
-    EXPECT_EQ(perch::menu::itemRole(*job), perch::menu::ItemRole::job(1));
-    EXPECT_EQ(job->parent(), &menu);
+    const QStringList jobs{"A=1001", "-", "B=1002"};
+    EXPECT_EQ(menuItems(menu), held + jobs);
+    EXPECT_EQ(menu.at(static_cast<std::size_t>(held.size())).role, perch::menu::ItemRole::job(1));
 }
 
 TEST_F(JobItemsTest, NoItemsWithoutJobListOrWithoutCreateMenu) {

@@ -2,6 +2,8 @@
 // the agent reading that file.
 #include "SettingsFixture.h"
 
+#include "menu/StatusMenuPart.h"
+
 #include "SettingsJson.h"
 #include "platform/core/PropertyList.h"
 #include "platform/ui/LocalizedText.h"
@@ -9,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMenu>
 
 namespace {
 
@@ -197,8 +198,8 @@ TEST_F(SettingsTest, AgentReadsWhatTheMainApplicationWroteFromItsDescription) {
     EXPECT_EQ(controller->state().mAppState, 306u);
     EXPECT_TRUE(controller->state().mStartingAppPlugInScn);
     EXPECT_FALSE(controller->state().mShowIcnLogInPC);
-    const QMenu& menu = *controller->menu().statusMenu();
-    const int base = static_cast<int>(menu.actions().size());
+    const perch::menu::MenuItems& menu = controller->menu().items();
+    const std::size_t base = menu.size();
     controller->menu().checkAppDataPlist(true);
     EXPECT_EQ(menuItems(menu, base),
               (QStringList{perch::localizedText("JobList_Def00", &*ownBundle) + "=999", "-",

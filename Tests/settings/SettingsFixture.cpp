@@ -1,14 +1,9 @@
 #include "SettingsFixture.h"
 
-#include "menu/JobMenuItems.h"
-#include "platform/ui/StatusMenu.h"
-
 #include "platform/autostart/AutostartFolder.h"
 
-#include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QMenu>
 
 #include <filesystem>
 
@@ -67,15 +62,13 @@ void SettingsTest::clearLoginItems() {
     std::filesystem::remove_all(autostart::userFolder(), ignored);
 }
 
-QStringList SettingsTest::menuItems(const QMenu& menu, int from) {
+QStringList SettingsTest::menuItems(const menu::MenuItems& menu, std::size_t from) {
     QStringList items;
-    const QList<QAction*> actions = menu.actions();
-    for (qsizetype i = from; i < actions.size(); ++i) {
-        const QAction* action = actions.at(i);
-        items << (action->isSeparator() ? QStringLiteral("-")
-                                        : QStringLiteral("%1=%2")
-                                              .arg(StatusMenu::itemTitle(action))
-                                              .arg(menu::itemTag(*action)));
+    for (std::size_t i = from; i < menu.size(); ++i) {
+        const menu::MenuItem& item = menu[i];
+        items << (item.isSeparator()
+                      ? QStringLiteral("-")
+                      : QStringLiteral("%1=%2").arg(item.title).arg(item.role->tag()));
     }
     return items;
 }

@@ -2,12 +2,11 @@
 
 #include "AgentFixture.h"
 #include "PreferencesFile.h"
+#include "menu/MenuModel.h"
 #include "platform/core/Value.h"
 
 #include <QByteArray>
 #include <QStringList>
-
-class QMenu;
 
 namespace perch::test {
 
@@ -36,7 +35,7 @@ protected:
 
     // The menu's items from position from on: "-" for a separator, else "title=tag", the title
     // as written and the item's tag.
-    static QStringList menuItems(const QMenu& menu, int from = 0);
+    static QStringList menuItems(const menu::MenuItems& menu, std::size_t from = 0);
 };
 
 // A record value of the kind the main application archives: booleans as booleans, integers as

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QMenu>
 
 namespace perch {
 
@@ -19,10 +18,6 @@ std::unique_ptr<StatusItem> StatusItem::statusItemWithLength(double length) {
 StatusItem::StatusItem()
     : mTray(std::make_unique<tray::TrayItem>(QCoreApplication::applicationName())) {
     mTray->setTitle(QGuiApplication::applicationDisplayName());
-    mTray->setMenuAboutToShow([this] {
-        if (mMenu)
-            emit mMenu->aboutToShow();
-    });
 }
 
 StatusItem::~StatusItem() = default;
@@ -33,10 +28,8 @@ void StatusItem::setImage(const std::optional<NamedImage>& image) {
     mTray->setIcon(image ? image->icon() : QIcon());
 }
 
-void StatusItem::setMenu(QMenu* menu) {
-    mMenu = menu;
-    if (!menu)
-        mTray->setMenuEntries({});
+void StatusItem::setMenuNeedsUpdate(std::function<void()> handler) {
+    mTray->setMenuAboutToShow(std::move(handler));
 }
 
 void StatusItem::setMenuEntries(tray::MenuEntries entries) {

@@ -6,10 +6,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
-
-class QMenu;
 
 namespace perch {
 
@@ -39,11 +38,10 @@ public:
     void setHighlightMode(bool highlight) { mHighlightMode = highlight; }
     bool highlightMode() const { return mHighlightMode; }
 
-    // The item's menu. A tray about to show it emits the menu's aboutToShow first, which is
-    // where its owner brings it up to date; what trays show of it is what setMenuEntries gave.
-    void setMenu(QMenu* menu);
-    QMenu* menu() const { return mMenu; }
-    // The menu's entries as trays are to show them now.
+    // What a tray about to show the item's menu calls first: where the menu's owner brings it up
+    // to date. What trays show is what setMenuEntries gave last.
+    void setMenuNeedsUpdate(std::function<void()> handler);
+    // The menu's entries as trays are to show them now; none for no menu.
     void setMenuEntries(tray::MenuEntries entries);
 
     void setToolTip(const QString& toolTip);
@@ -57,7 +55,6 @@ private:
     std::unique_ptr<tray::TrayItem> mTray;
     QString mImageName;
     QString mToolTip;
-    QMenu* mMenu = nullptr;
     bool mHighlightMode = false;
 };
 
