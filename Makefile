@@ -32,7 +32,7 @@ INSTALL := Tools/scripts/install-deps.sh
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=/usr \
             -DPERCH_DATA_SOURCES_FOLDER="/usr/lib/$$(gcc -print-multiarch)/perch/data-sources"
 
-.PHONY: all build test demo package bench fuzz sanitize format clean desktop-check
+.PHONY: all build test demo package bench fuzz sanitize format check clean desktop-check
 
 all: build
 
@@ -90,6 +90,12 @@ sanitize:
 format:
 	@$(INSTALL) clang-format
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# The include direction against the layout Sources/README.md draws, clang-format and shellcheck,
+# on the tracked files.
+check:
+	@$(INSTALL) git clang-format shellcheck
+	Tools/scripts/check.sh
 
 clean:
 	rm -rf $(BUILD) build-bench build-asan build-fuzz
