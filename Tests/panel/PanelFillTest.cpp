@@ -53,8 +53,9 @@ public:
     static QString stage(BundleTree& tree, const std::optional<Dictionary>& info,
                          const Dictionary& localized, const Dictionary& agentOverrides) {
         if (info) {
-            const QString main = tree.makeBundle(
-                kMainApp, Value(*info), QStringLiteral(PERCH_CONTRACT_APP "/Contents/MacOS/PerchScan"));
+            const QString main =
+                tree.makeBundle(kMainApp, Value(*info),
+                                QStringLiteral(PERCH_CONTRACT_APP "/Contents/MacOS/PerchScan"));
             if (!localized.empty()) {
                 QDir().mkpath(main + QStringLiteral("/Contents/Resources/en.lproj"));
                 perch::test::writePlist(

@@ -71,10 +71,10 @@ typedef struct {
     SANE_Option_Descriptor descriptors[kMaxOptions + 2];
     TestOption options[kMaxOptions];
     int optionCount;
-    int scans;          /* whether the device scans: its last descriptor is "source" */
+    int scans; /* whether the device scans: its last descriptor is "source" */
     char source[kSourceSize];
-    int page;           /* pages started */
-    int sent;           /* bytes of the page sent */
+    int page; /* pages started */
+    int sent; /* bytes of the page sent */
     int scanning;
     int cancelled;
 } TestHandle;
@@ -204,11 +204,12 @@ static const TestDevice* waitOutHang(TestSetup* setup, const char* name, int whi
     for (;;) {
         readSetup(setup);
         const TestDevice* device = findDevice(setup, name);
-        const int hangs = !device                ? 0
-                          : which == kHangOpen   ? device->hangOpen
-                          : which == kHangRead   ? device->hangRead
-                          : device->hangScan != 0 &&
-                              (device->hangScan == -1 || device->hangScan == page);
+        const int hangs =
+            !device              ? 0
+            : which == kHangOpen ? device->hangOpen
+            : which == kHangRead
+                ? device->hangRead
+                : device->hangScan != 0 && (device->hangScan == -1 || device->hangScan == page);
         if (!hangs)
             return device;
         pause50ms();
