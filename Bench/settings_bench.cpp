@@ -82,14 +82,14 @@ void BM_AgentSettingsRead(benchmark::State& state) {
     for (auto _ : state) {
         const auto preferences = perch::plist::readFile(path);
         const perch::Bytes* archive =
-            preferences ? perch::menu::settingsArchive(*preferences) : nullptr;
-        const auto record = archive ? perch::menu::decodeDataToDict(*archive) : std::nullopt;
+            preferences ? perch::settings::settingsArchive(*preferences) : nullptr;
+        const auto record = archive ? perch::settings::decodeDataToDict(*archive) : std::nullopt;
         if (!record) {
             state.SkipWithError("no settings record");
             break;
         }
-        benchmark::DoNotOptimize(perch::menu::readSettingsRecord(*record));
-        const auto jobs = perch::menu::readJobRecords(*perch::menu::jobList(*record));
+        benchmark::DoNotOptimize(perch::settings::readSettingsRecord(*record));
+        const auto jobs = perch::settings::readJobRecords(*perch::settings::jobList(*record));
         if (jobs.size() != kJobEntries) {
             state.SkipWithError("job records missing");
             break;
@@ -121,7 +121,7 @@ void BM_BarePlistParse(benchmark::State& state) {
 void BM_SettingsArchiveDecode(benchmark::State& state) {
     const perch::Bytes archive = perch::typedstream::encode(settingsRecord());
     for (auto _ : state)
-        benchmark::DoNotOptimize(perch::menu::decodeDataToDict(archive));
+        benchmark::DoNotOptimize(perch::settings::decodeDataToDict(archive));
 }
 
 BENCHMARK(BM_BarePlistParse)->Arg(kBinary)->Arg(kXml)->Unit(benchmark::kMicrosecond);

@@ -11,12 +11,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto preferences = perch::plist::parse(data, size);
     const perch::Bytes* archive =
-        preferences ? perch::menu::settingsArchive(*preferences) : nullptr;
-    const auto record = archive ? perch::menu::decodeDataToDict(*archive) : std::nullopt;
+        preferences ? perch::settings::settingsArchive(*preferences) : nullptr;
+    const auto record = archive ? perch::settings::decodeDataToDict(*archive) : std::nullopt;
     if (!record)
         return 0;
-    (void)perch::menu::readSettingsRecord(*record);
-    if (const perch::Value* jobs = perch::menu::jobList(*record))
-        (void)perch::menu::readJobRecords(*jobs);
+    (void)perch::settings::readSettingsRecord(*record);
+    if (const perch::Value* jobs = perch::settings::jobList(*record))
+        (void)perch::settings::readJobRecords(*jobs);
     return 0;
 }

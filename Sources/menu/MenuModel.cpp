@@ -26,7 +26,7 @@ std::int64_t ItemRole::tag() const {
     case Job:
         break;
     }
-    return kJobTagBase + jobNumber;
+    return settings::kJobTagBase + jobNumber;
 }
 
 bool isItemEnabled(int index, const std::optional<ItemRole>& role, const MenuState& state) {
@@ -39,7 +39,7 @@ bool isItemEnabled(int index, const std::optional<ItemRole>& role, const MenuSta
     return state.connectErr == 0 || index < kFirstDeviceItemIndex;
 }
 
-JobItem jobItem(const JobRecord& record, const Bundle* texts) {
+JobItem jobItem(const settings::JobRecord& record, const Bundle* texts) {
     PictureRecipe picture{record.isFirstScan(), record.btnState, record.funcType, record.iconPath};
     const QString title =
         record.isFirstScan() ? localized("JobList_Def00", texts) : record.title.value_or(QString());
@@ -52,7 +52,7 @@ JobItem defaultJobItem(DefaultItem which, const QString& photoAppPath, const Bun
     };
     switch (which) {
     case DefaultItem::FirstScan:
-        return item("JobList_Def00", kFirstScanJobNumber, {true, 1, -1, {}});
+        return item("JobList_Def00", settings::kFirstScanJobNumber, {true, 1, -1, {}});
     case DefaultItem::Folder:
         return item("JobList_Def01", 1, {false, -1, kSaveAsFile, {}});
     case DefaultItem::Mail:

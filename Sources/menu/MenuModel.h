@@ -35,7 +35,7 @@ struct ItemRole {
     static constexpr ItemRole job(std::int32_t number) { return {Job, number}; }
     // 101, 102 or 103 for a fixed item; 1000 plus the job number for a job (999 first scan).
     std::int64_t tag() const;
-    bool isFirstScan() const { return kind == Job && jobNumber == kFirstScanJobNumber; }
+    bool isFirstScan() const { return kind == Job && jobNumber == settings::kFirstScanJobNumber; }
 
     bool operator==(const ItemRole&) const = default;
 };
@@ -112,7 +112,7 @@ struct JobItem {
 
 // The job item of one job entry: titled by "JobList_Def00" of texts' string table (the agent's
 // bundle) for the first-scan job, else by the entry's title or "".
-JobItem jobItem(const JobRecord& record, const Bundle* texts);
+JobItem jobItem(const settings::JobRecord& record, const Bundle* texts);
 
 // The default job items, which stand in for the job list when there are no settings.
 enum class DefaultItem {

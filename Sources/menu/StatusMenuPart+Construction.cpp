@@ -74,10 +74,10 @@ void StatusMenuPart::appendJobItems(MenuItems jobs) {
                                MenuItem::separator());
 }
 
-void StatusMenuPart::insertJobItems(const std::vector<JobRecord>& records) {
+void StatusMenuPart::insertJobItems(const std::vector<settings::JobRecord>& records) {
     MenuItems jobs;
     jobs.reserve(records.size());
-    for (const JobRecord& record : records)
+    for (const settings::JobRecord& record : records)
         jobs.push_back(pictured(jobItem(record, mOwnBundle)));
     appendJobItems(std::move(jobs));
 }

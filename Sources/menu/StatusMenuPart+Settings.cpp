@@ -20,7 +20,8 @@ Q_LOGGING_CATEGORY(lcSettings, "perch.settings", QtWarningMsg)
 
 void StatusMenuPart::checkAppDataPlist(bool createMenu) {
     const QString path = mCallbacks.preferencesPath();
-    SettingsFileRead read = readSettingsFile(QFile::encodeName(path).toStdString());
+    settings::SettingsFileRead read =
+        settings::readSettingsFile(QFile::encodeName(path).toStdString());
     const QString problem = QString::fromStdString(read.problem);
     // The menu reads the file at every opening: a damaged file is reported once, not each time.
     if (read.damaged && problem != mSettingsProblem)
@@ -41,23 +42,22 @@ void StatusMenuPart::createCustomMenuItem(const Value* record, bool createMenu) 
         return;
     }
 
-    const SettingsRecord settings = readSettingsRecord(*record);
-    mState.mModalFlag = settings.isModal.value_or(mState.mModalFlag);
-    mState.mAppState = settings.appState.value_or(mState.mAppState);
-    mState.mStartingAppPlugInScn =
-        settings.startAppPlugInScn.value_or(mState.mStartingAppPlugInScn);
-    if (settings.showIcnLogInPC && *settings.showIcnLogInPC != mState.mShowIcnLogInPC) {
-        mCallbacks.loginEntry(*settings.showIcnLogInPC);
-        mState.mShowIcnLogInPC = *settings.showIcnLogInPC;
+    const settings::SettingsRecord values = settings::readSettingsRecord(*record);
+    mState.mModalFlag = values.isModal.value_or(mState.mModalFlag);
+    mState.mAppState = values.appState.value_or(mState.mAppState);
+    mState.mStartingAppPlugInScn = values.startAppPlugInScn.value_or(mState.mStartingAppPlugInScn);
+    if (values.showIcnLogInPC && *values.showIcnLogInPC != mState.mShowIcnLogInPC) {
+        mCallbacks.loginEntry(*values.showIcnLogInPC);
+        mState.mShowIcnLogInPC = *values.showIcnLogInPC;
     }
 
-    const Value* jobs = jobList(*record);
+    const Value* jobs = settings::jobList(*record);
     if (!createMenu || !jobs || !mHasMenu)
         return;
-    const std::vector<JobRecord> records = readJobRecords(*jobs);
+    const std::vector<settings::JobRecord> records = settings::readJobRecords(*jobs);
     if (lcSettings().isDebugEnabled()) {
         QStringList titles;
-        for (const JobRecord& job : records)
+        for (const settings::JobRecord& job : records)
             titles << job.title.value_or(QStringLiteral("(no title)"));
         qCDebug(lcSettings).noquote() << "job items:" << titles.join(QStringLiteral(", "));
     }

@@ -136,7 +136,7 @@ private:
     MenuItem pictured(const JobItem& job) const;
     // The job items of records, or the default job items, appended to the menu; a separator
     // follows the first of them.
-    void insertJobItems(const std::vector<JobRecord>& records);
+    void insertJobItems(const std::vector<settings::JobRecord>& records);
     void insertDefaultJobItems();
     void appendJobItems(MenuItems jobs);
     // Cuts the menu back to its fixed items.

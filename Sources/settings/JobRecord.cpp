@@ -3,7 +3,7 @@
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsValues.h"
 
-namespace perch::menu {
+namespace perch::settings {
 
 std::vector<JobRecord> readJobRecords(const Value& array) {
     std::vector<JobRecord> records;
@@ -25,4 +25,4 @@ std::vector<JobRecord> readJobRecords(const Value& array) {
     return records;
 }
 
-} // namespace perch::menu
+} // namespace perch::settings

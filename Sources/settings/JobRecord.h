@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace perch::menu {
+namespace perch::settings {
 
 // The job number of the first-scan job.
 inline constexpr std::int32_t kFirstScanJobNumber = -1;
@@ -41,4 +41,4 @@ struct JobRecord {
 // an array gives no records.
 std::vector<JobRecord> readJobRecords(const Value& array);
 
-} // namespace perch::menu
+} // namespace perch::settings

@@ -6,7 +6,7 @@
 
 #include <sys/stat.h>
 
-namespace perch::menu {
+namespace perch::settings {
 
 SettingsFileRead readSettingsFile(const std::string& path) {
     if (path.empty())
@@ -31,4 +31,4 @@ SettingsFileRead readSettingsFile(const std::string& path) {
     return {std::move(record), {}, false};
 }
 
-} // namespace perch::menu
+} // namespace perch::settings

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace perch::menu {
+namespace perch::settings {
 
 // The settings record of the main application's preferences file, read as the agent reads it
 // (SettingsRecord.h), and why there is none.
@@ -24,4 +24,4 @@ struct SettingsFileRead {
 // Reads the file at path; an empty path stands for no main application, and so no file.
 SettingsFileRead readSettingsFile(const std::string& path);
 
-} // namespace perch::menu
+} // namespace perch::settings

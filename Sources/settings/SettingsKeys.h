@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace perch::menu {
+namespace perch::settings {
 
 // The main application's preferences file: the one key the agent reads in it.
 inline constexpr std::string_view kAppSettingKey = "ZB_AppSetting";
@@ -21,4 +21,4 @@ inline constexpr std::string_view kMenuFuncTypeKey = "ZBMenu_FuncType";
 inline constexpr std::string_view kMenuFuncIcnsPathKey = "ZBMenu_FuncIcnsPath";
 inline constexpr std::string_view kMenuBtnStateKey = "ZBMenu_BtnState";
 
-} // namespace perch::menu
+} // namespace perch::settings

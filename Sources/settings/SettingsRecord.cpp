@@ -4,7 +4,7 @@
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsValues.h"
 
-namespace perch::menu {
+namespace perch::settings {
 namespace {
 
 // A settings record is a few keys and a job list of tens of entries (about 36 items and 180 bytes
@@ -53,4 +53,4 @@ const Value* jobList(const Value& record) {
     return entries && entries->size() <= kMaxJobEntries ? list : nullptr;
 }
 
-} // namespace perch::menu
+} // namespace perch::settings

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace perch::menu {
+namespace perch::settings {
 
 // A job list longer than this counts as absent: a menu of so many items would take seconds to
 // build and could not be used.
@@ -48,4 +48,4 @@ SettingsRecord readSettingsRecord(const Value& record);
 // kMaxJobEntries.
 const Value* jobList(const Value& record);
 
-} // namespace perch::menu
+} // namespace perch::settings

@@ -1,6 +1,6 @@
 #include "settings/SettingsValues.h"
 
-namespace perch::menu {
+namespace perch::settings {
 
 std::optional<bool> truthValue(const Value* value) {
     if (!value || !value->isNumber())
@@ -21,4 +21,4 @@ std::optional<QString> textValue(const Value* value) {
     return QString::fromStdString(*text);
 }
 
-} // namespace perch::menu
+} // namespace perch::settings

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace perch::menu {
+namespace perch::settings {
 
 // How the settings reader takes one value of the settings record or of a job entry. Each
 // answers nullopt for an absent value (nullptr) and for a value of the wrong type, which the
@@ -23,4 +23,4 @@ std::optional<std::int32_t> int32Value(const Value* value);
 // A string as text (its UTF-8 bytes decoded, invalid sequences replaced).
 std::optional<QString> textValue(const Value* value);
 
-} // namespace perch::menu
+} // namespace perch::settings

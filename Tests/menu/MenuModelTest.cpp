@@ -9,6 +9,8 @@
 namespace {
 
 using namespace perch::menu;
+using perch::settings::JobRecord;
+using perch::settings::kJobTagBase;
 
 // The enabled flags of the fixed items and four job items, in menu order. Jobs -898 and -897
 // carry the tags of VersionInfo and LaunchApp, and must still follow the job items' rules.

@@ -157,20 +157,20 @@ TEST(AgentPreferences, TheAgentReadsTheJobsAndItsTwoSettings) {
         << error;
     const auto preferences = perch::plist::readFile(path.toStdString());
     ASSERT_TRUE(preferences);
-    const perch::Bytes* archive = perch::menu::settingsArchive(*preferences);
+    const perch::Bytes* archive = perch::settings::settingsArchive(*preferences);
     ASSERT_TRUE(archive);
-    const auto record = perch::menu::decodeDataToDict(*archive);
+    const auto record = perch::settings::decodeDataToDict(*archive);
     ASSERT_TRUE(record);
-    const perch::menu::SettingsRecord settings = perch::menu::readSettingsRecord(*record);
+    const perch::settings::SettingsRecord settings = perch::settings::readSettingsRecord(*record);
     EXPECT_EQ(settings.isModal, false);
     EXPECT_EQ(settings.appState, 1u); // busy: the agent disables the job items
     EXPECT_EQ(settings.startAppPlugInScn, true);
     EXPECT_EQ(settings.showIcnLogInPC, false);
 
-    const perch::Value* list = perch::menu::jobList(*record);
+    const perch::Value* list = perch::settings::jobList(*record);
     ASSERT_TRUE(list);
-    const auto jobs = perch::menu::readJobRecords(*list);
-    using perch::menu::JobRecord;
+    const auto jobs = perch::settings::readJobRecords(*list);
+    using perch::settings::JobRecord;
     const std::vector<JobRecord> expected{
         {-1, QStringLiteral("Quick Scan"), 0, QStringLiteral("/home/u/Documents/Scans"), 1},
         {1, QStringLiteral("Scan to Folder"), 0, QStringLiteral("/home/u/Documents/Scans"), -1},
@@ -202,7 +202,7 @@ TEST(AgentPreferences, PictureFollowsTheDestinationUnlessTheJobHasItsOwn) {
         job.destination.application = c.application;
         settings.jobs = {job};
         const perch::Value record = agentSettingsRecord(settings, false);
-        const auto jobs = perch::menu::readJobRecords(*perch::menu::jobList(record));
+        const auto jobs = perch::settings::readJobRecords(*perch::settings::jobList(record));
         ASSERT_EQ(jobs.size(), 1u);
         EXPECT_EQ(jobs[0].funcType, c.type) << c.application.toStdString();
         EXPECT_EQ(jobs[0].iconPath ? std::optional(jobs[0].iconPath->toStdString()) : std::nullopt,

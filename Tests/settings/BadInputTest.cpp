@@ -150,7 +150,7 @@ TEST_F(SettingsTest, BadInputEndsInNoRecordOrKeyAbsent) {
         {"job list longer than a menu can hold",
          preferences(archived(
              record({{"ZB_JobMdlArray",
-                      Value(Array(perch::menu::kMaxJobEntries + 1, Value(Dictionary{})))}}))),
+                      Value(Array(perch::settings::kMaxJobEntries + 1, Value(Dictionary{})))}}))),
          Outcome::Record,
          {}},
         {"ZB_JobMdlArray is no array",

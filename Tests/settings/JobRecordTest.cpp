@@ -10,8 +10,8 @@ namespace {
 using perch::Array;
 using perch::Dictionary;
 using perch::Value;
-using perch::menu::JobRecord;
-using perch::menu::readJobRecords;
+using perch::settings::JobRecord;
+using perch::settings::readJobRecords;
 
 Value num(std::int64_t v) { return Value::integer(v, 'i'); }
 
@@ -104,7 +104,7 @@ TEST(JobRecords, TagIsThousandPlusNumberAndGivesItBack) {
         JobRecord record;
         record.number = numbers[i];
         EXPECT_EQ(record.tag(), tags[i]) << numbers[i];
-        EXPECT_EQ(record.tag() - perch::menu::kJobTagBase, numbers[i]);
+        EXPECT_EQ(record.tag() - perch::settings::kJobTagBase, numbers[i]);
     }
     JobRecord firstScan;
     firstScan.number = -1;

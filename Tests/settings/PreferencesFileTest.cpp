@@ -44,8 +44,8 @@ void writeText(const QString& path, const QByteArray& text) {
 std::optional<Value> recordInFile(const QString& path) {
     const auto preferences = perch::plist::readFile(QFile::encodeName(path).toStdString());
     const perch::Bytes* archive =
-        preferences ? perch::menu::settingsArchive(*preferences) : nullptr;
-    return archive ? perch::menu::decodeDataToDict(*archive) : std::nullopt;
+        preferences ? perch::settings::settingsArchive(*preferences) : nullptr;
+    return archive ? perch::settings::decodeDataToDict(*archive) : std::nullopt;
 }
 
 TEST(PreferencesDescription, JsonValuesAsSettingsValues) {

@@ -55,7 +55,7 @@ TEST(SettingsFile, NamesWhyThereIsNoRecord) {
         std::remove(path.c_str());
         if (c.content)
             writeBytes(path, *c.content);
-        const perch::menu::SettingsFileRead read = perch::menu::readSettingsFile(path);
+        const perch::settings::SettingsFileRead read = perch::settings::readSettingsFile(path);
         EXPECT_EQ(read.record.has_value(), c.problem.empty());
         // The decoder's own reason follows the fixed words.
         EXPECT_TRUE(read.problem.starts_with(c.problem)) << read.problem;
@@ -64,7 +64,7 @@ TEST(SettingsFile, NamesWhyThereIsNoRecord) {
             << read.problem;
         EXPECT_EQ(read.damaged, c.damaged);
     }
-    EXPECT_EQ(perch::menu::readSettingsFile("").problem,
+    EXPECT_EQ(perch::settings::readSettingsFile("").problem,
               "no preferences file: no main application is found");
 }
 

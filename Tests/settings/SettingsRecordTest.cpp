@@ -12,7 +12,7 @@ using perch::Array;
 using perch::Bytes;
 using perch::Dictionary;
 using perch::Value;
-using perch::menu::SettingsRecord;
+using perch::settings::SettingsRecord;
 
 Value preferencesHolding(const Value& appSetting) {
     return Value(Dictionary{{"Other", Value("kept")}, {"ZB_AppSetting", appSetting}});
@@ -21,8 +21,8 @@ Value preferencesHolding(const Value& appSetting) {
 TEST(SettingsRecord, ArchiveIsTheDataUnderAppSettingOfADictionary) {
     const Bytes archive = perch::typedstream::encode(Value(Dictionary{}));
     const Value holding = preferencesHolding(Value(archive));
-    ASSERT_NE(perch::menu::settingsArchive(holding), nullptr);
-    EXPECT_EQ(*perch::menu::settingsArchive(holding), archive);
+    ASSERT_NE(perch::settings::settingsArchive(holding), nullptr);
+    EXPECT_EQ(*perch::settings::settingsArchive(holding), archive);
 
     const Value without[] = {
         Value(Dictionary{{"Other", Value(archive)}}),
@@ -32,12 +32,12 @@ TEST(SettingsRecord, ArchiveIsTheDataUnderAppSettingOfADictionary) {
         Value(archive),
     };
     for (const Value& preferences : without)
-        EXPECT_EQ(perch::menu::settingsArchive(preferences), nullptr);
+        EXPECT_EQ(perch::settings::settingsArchive(preferences), nullptr);
 }
 
 TEST(SettingsRecord, OnlyADictionaryIsARecord) {
     const Value record(Dictionary{{"ZB_AppState", Value::integer(306, 'i')}});
-    const auto decoded = perch::menu::decodeDataToDict(perch::typedstream::encode(record));
+    const auto decoded = perch::settings::decodeDataToDict(perch::typedstream::encode(record));
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(*decoded, record);
 
@@ -52,7 +52,7 @@ TEST(SettingsRecord, OnlyADictionaryIsARecord) {
         perch::typedstream::encode(Value(perch::Null{})),
     };
     for (const Bytes& archive : notRecords)
-        EXPECT_EQ(perch::menu::decodeDataToDict(archive), std::nullopt);
+        EXPECT_EQ(perch::settings::decodeDataToDict(archive), std::nullopt);
 }
 
 TEST(SettingsRecord, ArchiveLargerThanASettingsRecordIsRefused) {
@@ -60,7 +60,7 @@ TEST(SettingsRecord, ArchiveLargerThanASettingsRecordIsRefused) {
                                {"Picture", Value(Bytes(5u << 20, 0x5A))}});
     const Bytes archive = perch::typedstream::encode(big);
     ASSERT_TRUE(perch::typedstream::decode(archive).ok());
-    EXPECT_EQ(perch::menu::decodeDataToDict(archive), std::nullopt);
+    EXPECT_EQ(perch::settings::decodeDataToDict(archive), std::nullopt);
 }
 
 TEST(SettingsRecord, FieldsReadAsTruthAndIntegerValues) {
@@ -70,7 +70,7 @@ TEST(SettingsRecord, FieldsReadAsTruthAndIntegerValues) {
                                   {"ZB_ShowIcnLogInPC", Value::real(2.0)},
                                   {"Unrelated", Value(true)}});
     const SettingsRecord expected{true, 0xFFFFFFFEu, false, true};
-    EXPECT_EQ(perch::menu::readSettingsRecord(record), expected);
+    EXPECT_EQ(perch::settings::readSettingsRecord(record), expected);
 }
 
 TEST(SettingsRecord, AbsentOrWrongTypeGivesNothing) {
@@ -79,27 +79,28 @@ TEST(SettingsRecord, AbsentOrWrongTypeGivesNothing) {
                                       {"ZB_StartAppPlugInScn", Value(Bytes{1})},
                                       {"ZB_ShowIcnLogInPC", Value(perch::Null{})}});
     for (const Value& record : {Value(Dictionary{}), wrongTypes, Value(Array{wrongTypes})})
-        EXPECT_EQ(perch::menu::readSettingsRecord(record), SettingsRecord{});
+        EXPECT_EQ(perch::settings::readSettingsRecord(record), SettingsRecord{});
 }
 
 TEST(SettingsRecord, JobListIsAnArrayOrNothing) {
     const Value list(Array{Value(Dictionary{})});
     const Value record(Dictionary{{"ZB_JobMdlArray", list}});
-    ASSERT_NE(perch::menu::jobList(record), nullptr);
-    EXPECT_EQ(*perch::menu::jobList(record), list);
-    EXPECT_EQ(perch::menu::jobList(Value(Dictionary{})), nullptr);
-    EXPECT_EQ(perch::menu::jobList(Value(Dictionary{{"ZB_JobMdlArray", Value(Dictionary{})}})),
+    ASSERT_NE(perch::settings::jobList(record), nullptr);
+    EXPECT_EQ(*perch::settings::jobList(record), list);
+    EXPECT_EQ(perch::settings::jobList(Value(Dictionary{})), nullptr);
+    EXPECT_EQ(perch::settings::jobList(Value(Dictionary{{"ZB_JobMdlArray", Value(Dictionary{})}})),
               nullptr);
-    EXPECT_EQ(perch::menu::jobList(Value(Dictionary{{"ZB_JobMdlArray", Value("list")}})), nullptr);
+    EXPECT_EQ(perch::settings::jobList(Value(Dictionary{{"ZB_JobMdlArray", Value("list")}})),
+              nullptr);
 }
 
 TEST(SettingsRecord, OverlongJobListCountsAsAbsent) {
-    const std::size_t max = perch::menu::kMaxJobEntries;
+    const std::size_t max = perch::settings::kMaxJobEntries;
     const Value longest(Dictionary{{"ZB_JobMdlArray", Value(Array(max, Value(Dictionary{})))}});
     const Value overlong(
         Dictionary{{"ZB_JobMdlArray", Value(Array(max + 1, Value(Dictionary{})))}});
-    EXPECT_NE(perch::menu::jobList(longest), nullptr);
-    EXPECT_EQ(perch::menu::jobList(overlong), nullptr);
+    EXPECT_NE(perch::settings::jobList(longest), nullptr);
+    EXPECT_EQ(perch::settings::jobList(overlong), nullptr);
 }
 
 } // namespace

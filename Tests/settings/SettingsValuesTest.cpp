@@ -8,9 +8,9 @@
 namespace {
 
 using perch::Value;
-using perch::menu::int32Value;
-using perch::menu::textValue;
-using perch::menu::truthValue;
+using perch::settings::int32Value;
+using perch::settings::textValue;
+using perch::settings::truthValue;
 
 struct Case {
     const char* name;

@@ -57,7 +57,7 @@ TEST(ExampleTree, AssembledAndRunAgainstTheBuiltAgent) {
     const auto record = perch::test::settingsRecordInFile(
         out.path() + "/home/Library/Preferences/com.example.ExampleScan.plist");
     ASSERT_TRUE(record);
-    EXPECT_EQ(perch::menu::readSettingsRecord(*record).showIcnLogInPC, true);
+    EXPECT_EQ(perch::settings::readSettingsRecord(*record).showIcnLogInPC, true);
 }
 
 TEST(ExampleTree, SettingsWrittenFromCAsFromJson) {
@@ -85,10 +85,10 @@ TEST(ExampleTree, SettingsWrittenFromCAsFromJson) {
     const auto jsonRecord =
         perch::test::settingsRecordInFile(perch::test::preferencesFileFor("com.example.FromJson"));
     ASSERT_TRUE(cRecord && jsonRecord);
-    EXPECT_EQ(perch::menu::readSettingsRecord(*cRecord),
-              perch::menu::readSettingsRecord(*jsonRecord));
-    EXPECT_EQ(perch::menu::readJobRecords(*perch::menu::jobList(*cRecord)),
-              perch::menu::readJobRecords(*perch::menu::jobList(*jsonRecord)));
+    EXPECT_EQ(perch::settings::readSettingsRecord(*cRecord),
+              perch::settings::readSettingsRecord(*jsonRecord));
+    EXPECT_EQ(perch::settings::readJobRecords(*perch::settings::jobList(*cRecord)),
+              perch::settings::readJobRecords(*perch::settings::jobList(*jsonRecord)));
 }
 
 } // namespace

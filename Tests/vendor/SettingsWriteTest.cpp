@@ -74,12 +74,13 @@ TEST_F(SettingsWriteTest, TheAgentReadsWhatItWritesInEitherForm) {
 
         const auto record = perch::test::settingsRecordInFile(target);
         ASSERT_TRUE(record);
-        const perch::menu::SettingsRecord settings = perch::menu::readSettingsRecord(*record);
+        const perch::settings::SettingsRecord settings =
+            perch::settings::readSettingsRecord(*record);
         EXPECT_EQ(settings.isModal, true);
         EXPECT_EQ(settings.appState, 306u);
         EXPECT_EQ(settings.startAppPlugInScn, std::nullopt);
         EXPECT_EQ(settings.showIcnLogInPC, false);
-        const auto jobs = perch::menu::readJobRecords(*perch::menu::jobList(*record));
+        const auto jobs = perch::settings::readJobRecords(*perch::settings::jobList(*record));
         ASSERT_EQ(jobs.size(), 2u);
         EXPECT_TRUE(jobs[0].isFirstScan());
         EXPECT_EQ(jobs[1].number, 2);

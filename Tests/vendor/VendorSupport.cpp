@@ -11,8 +11,8 @@ namespace perch::test {
 
 std::optional<Value> settingsRecordInFile(const QString& path) {
     const auto preferences = plist::readFile(QFile::encodeName(path).toStdString());
-    const Bytes* archive = preferences ? menu::settingsArchive(*preferences) : nullptr;
-    return archive ? menu::decodeDataToDict(*archive) : std::nullopt;
+    const Bytes* archive = preferences ? settings::settingsArchive(*preferences) : nullptr;
+    return archive ? settings::decodeDataToDict(*archive) : std::nullopt;
 }
 
 QString preferencesFileFor(const QString& identifier) {

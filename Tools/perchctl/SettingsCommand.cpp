@@ -87,11 +87,11 @@ std::variant<perch::Value, std::string> readRecord(const std::string& path) {
         return std::string("not a property list (XML or binary), or a damaged one");
     if (!preferences->isDictionary())
         return std::string("the property list's top level is not a dictionary");
-    const perch::Bytes* archive = perch::menu::settingsArchive(*preferences);
+    const perch::Bytes* archive = perch::settings::settingsArchive(*preferences);
     if (!archive)
         return std::string(preferences->find("ZB_AppSetting") ? "ZB_AppSetting is not data"
                                                               : "no ZB_AppSetting key");
-    auto record = perch::menu::decodeDataToDict(*archive);
+    auto record = perch::settings::decodeDataToDict(*archive);
     if (!record)
         return std::string("ZB_AppSetting holds no settings record: the archive is malformed, "
                            "too large, holds other classes, or is not of a dictionary");
