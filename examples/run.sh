@@ -9,7 +9,8 @@ set -eu
 [ $# -eq 2 ] || { echo "usage: $0 OUT PERCHCTL" >&2; exit 2; }
 out=$(cd "$1" && pwd)
 # Absolute: the agent starts ExampleScan in the folder "/".
-export PERCHCTL="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
+PERCHCTL="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
+export PERCHCTL
 export HOME="$out/home"
 export XDG_CONFIG_HOME="$HOME/.config"
 export PERCH_DATA_SOURCES_DIR="$out/TWAIN Data Sources"

@@ -24,6 +24,8 @@
 # what the session's programs wrote to PANEL-session.log.
 # Usage: desktop-check.sh BUILD-FOLDER [PANEL...]
 #        PANEL: plasma gnome lxqt xfce mate cinnamon sway (all when none is given)
+# Boxes and areas are "x y w h" strings, split into words on purpose (set -- $area).
+# shellcheck disable=SC2086,SC2046
 set -u
 # The system's tools first (ImageMagick's convert, not another of that name).
 export PATH="/usr/bin:/bin:/usr/sbin:/sbin:$PATH"
@@ -40,6 +42,7 @@ width=1024 height=768
 failures=0 passes=0
 pids="" run="" user="" uid=""
 
+# shellcheck source=Tools/scripts/script-helpers.sh
 . "$here/script-helpers.sh"
 ok() { echo "ok:   $panel: $*"; passes=$((passes + 1)); }
 fail() { echo "FAIL: $panel: $*"; failures=$((failures + 1)); }
@@ -214,8 +217,12 @@ icon_box() { # icon_box BEFORE AFTER NOISE-A NOISE-B [NOISE-A NOISE-B...]
         shift 2
     done
     changed_boxes "$before" "$after" | while read -r w h x y; do
-        [ "$w" -ge 8 ] && [ "$h" -ge 8 ] && [ "$w" -le 64 ] && [ "$h" -le 64 ] || continue
-        [ $((w * 2)) -ge "$h" ] && [ $((h * 2)) -ge "$w" ] || continue
+        if [ "$w" -lt 8 ] || [ "$h" -lt 8 ] || [ "$w" -gt 64 ] || [ "$h" -gt 64 ]; then
+            continue
+        fi
+        if [ $((w * 2)) -lt "$h" ] || [ $((h * 2)) -lt "$w" ]; then
+            continue
+        fi
         clash=0
         while read -r nw nh nx ny; do
             [ "$x" -lt $((nx + nw)) ] && [ "$nx" -lt $((x + w)) ] &&

@@ -1,4 +1,5 @@
 # Shell helpers the demo and the desktop check share; sourced, never run.
+# shellcheck shell=sh
 
 say() { printf '\n\033[1m== %s\033[0m\n' "$*"; }
 
