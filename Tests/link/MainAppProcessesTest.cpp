@@ -2,6 +2,7 @@
 // running from the main application's bundle at start, and every sender of a status query,
 // whatever program they run. The main application has ended once all of them have.
 #include "LinkFixture.h"
+#include "RunIdentifiers.h"
 
 #include "platform/appleevents/AppleEventManager.h"
 #include "platform/workspace/Workspace.h"
@@ -59,7 +60,7 @@ TEST_F(LinkTest, StatusQueryFromAnotherProcess) {
 
     // A tool that asks and ends: the agent takes the main application as running for as long as
     // the tool runs, then as ended.
-    ASSERT_EQ(perchctlSend({"org.perch.PerchAgent", "evCT", "CkSt"}).exitCode, 0);
+    ASSERT_EQ(perchctlSend({agentIdentifier(), "evCT", "CkSt"}).exitCode, 0);
     EXPECT_TRUE(waitFor([&] { return !controller->state().mOpenAppStatus; }));
     EXPECT_TRUE(mainAppProcesses(tree.mainAppPath()).isEmpty());
 
@@ -67,7 +68,7 @@ TEST_F(LinkTest, StatusQueryFromAnotherProcess) {
     const pid_t mainApp = startMainApp();
     ASSERT_GT(mainApp, 0);
     ASSERT_TRUE(controller->state().mOpenAppStatus);
-    ASSERT_EQ(perchctlSend({"org.perch.PerchAgent", "evCT", "CkSt"}).exitCode, 0);
+    ASSERT_EQ(perchctlSend({agentIdentifier(), "evCT", "CkSt"}).exitCode, 0);
     // Once the tool's end is taken, only the main application's process is counted.
     EXPECT_TRUE(
         waitFor([&] { return mainAppProcesses(tree.mainAppPath()) == QList<pid_t>{mainApp}; }));

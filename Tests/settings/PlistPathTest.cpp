@@ -111,11 +111,9 @@ TEST(SystemVersionCacheTest, VersionIsAskedOnceAndAFailureAgain) {
 }
 
 TEST_F(PlistPathTest, NoPathWithoutMainApplicationOrUsableIdentifier) {
-    const Value scanInfo = perch::test::BundleTree::builtInfo(QStringLiteral(PERCH_CONTRACT_APP));
-    const QString program = QStringLiteral(PERCH_CONTRACT_APP "/Contents/MacOS/PerchScan");
     struct Case {
         const char* name;
-        std::optional<Value> identifier; // nullopt: no main application at all
+        std::optional<Value> identifier; // nullopt: no main application at all; Null: no key
     };
     const Case cases[] = {
         {"no main application", std::nullopt},
@@ -131,12 +129,8 @@ TEST_F(PlistPathTest, NoPathWithoutMainApplicationOrUsableIdentifier) {
         if (!c.identifier) {
             agent = other.makeAgent(QStringLiteral("PerchAgent.app"));
         } else {
-            Dictionary info = *scanInfo.asDictionary();
-            std::erase_if(info,
-                          [](const auto& entry) { return entry.first == "CFBundleIdentifier"; });
-            if (!c.identifier->isNull())
-                info.emplace_back("CFBundleIdentifier", *c.identifier);
-            other.makeBundle(QStringLiteral("PerchScan.app"), Value(info), program);
+            other.makeMainApp(QStringLiteral("PerchScan.app"),
+                              {{"CFBundleIdentifier", *c.identifier}});
             agent = other.makeAgent(QStringLiteral("PerchScan.app/Contents/PerchAgent.app"));
         }
         EXPECT_EQ(

@@ -1,5 +1,6 @@
 #include "SettingsFixture.h"
 
+#include "RunIdentifiers.h"
 #include "menu/JobMenuItems.h"
 #include "platform/ui/StatusMenu.h"
 
@@ -13,15 +14,6 @@
 #include <filesystem>
 
 namespace perch::test {
-namespace {
-
-std::string mainAppIdentifier() {
-    const Value info = BundleTree::builtInfo(QStringLiteral(PERCH_CONTRACT_APP));
-    const Value* identifier = info.find("CFBundleIdentifier");
-    return identifier && identifier->isString() ? *identifier->asString() : std::string();
-}
-
-} // namespace
 
 void SettingsTest::SetUp() {
     AgentTest::SetUp();
@@ -39,7 +31,7 @@ QString SettingsTest::preferencesFolder() {
 }
 
 QString SettingsTest::preferencesPath(bool withExtension) {
-    return preferencesFolder() + QLatin1Char('/') + QString::fromStdString(mainAppIdentifier()) +
+    return preferencesFolder() + QLatin1Char('/') + mainAppIdentifier() +
            (withExtension ? QStringLiteral(".plist") : QString());
 }
 
