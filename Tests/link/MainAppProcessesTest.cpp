@@ -23,7 +23,8 @@ void makeScriptMainApp(const QString& bundlePath) {
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     script.write("#!/bin/sh\n"
                  "echo \"started pid=$$\" >>\"$PERCH_SCAN_LOG\"\n"
-                 "exec '" LINK_CLIENT "' query-and-stay\n");
+                 "exec '" LINK_CLIENT "' " +
+                 agentIdentifier().toUtf8() + " query-and-stay\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

@@ -1,6 +1,8 @@
 // Where the preferences file is looked for, on both sides of system 10.8, and the cached version.
 #include "SettingsFixture.h"
 
+#include "RunIdentifiers.h"
+
 #include "platform/system/SystemVersion.h"
 #include "settings/PreferencesLocation.h"
 
@@ -56,7 +58,8 @@ TEST_F(PlistPathTest, BothSidesOf10_8WithEachCombinationOfFiles) {
                      << "version " << std::hex << c.version << ", file with extension "
                      << c.withExtension << ", bare file " << c.bare);
         writeFiles(c.withExtension, c.bare);
-        EXPECT_EQ(preferencesFilePath(preferencesFolder(), "org.perch.PerchScan", c.version),
+        EXPECT_EQ(preferencesFilePath(preferencesFolder(),
+                                      perch::test::mainAppIdentifier().toStdString(), c.version),
                   preferencesPath(!c.bareChosen));
     }
 }
