@@ -14,8 +14,14 @@ pids=""
 cleanup() {
     # The agent's children too: the main application it started.
     pkill -f "$demo/Applications" 2>/dev/null || true
-    # And what the buses started for a name asked for (a desktop's notification service).
-    for pid in $pids; do pkill -P "$pid" 2>/dev/null || true; done
+    # And what the buses started for a name asked for (a desktop's notification service): each
+    # bus forks a helper of its own that starts the service.
+    for pid in $pids; do
+        for helper in $(pgrep -P "$pid"); do
+            pkill -P "$helper" 2>/dev/null || true
+            kill "$helper" 2>/dev/null || true
+        done
+    done
     for pid in $pids; do kill "$pid" 2>/dev/null || true; done
     sleep 0.3
     for pid in $pids; do kill -9 "$pid" 2>/dev/null || true; done
