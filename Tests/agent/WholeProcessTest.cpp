@@ -76,14 +76,15 @@ TEST_F(WholeProcessTest, SecondAgentFromTheSamePlaceEndsAtOnceWithStatusZero) {
     perch::test::setScanner(0, 0);
 }
 
-// Another agent with a main application, under identifiers other than the staged ones, as a
-// user's own agent carries the build's: each starts while the other runs, and both stay.
+// Another agent with a main application, under identifiers other than the staged ones (and of
+// this run too), as a user's own agent carries the build's: each starts while the other runs, and
+// both stay.
 TEST_F(WholeProcessTest, AgentsOfOtherIdentifiersRunSideBySide) {
     perch::test::setScanner(0, 0);
-    const QString otherAgent = perch::test::builtAgentIdentifier() + QStringLiteral(".beside");
+    const QString otherAgent = perch::test::agentIdentifier() + QStringLiteral(".beside");
     perch::test::BundleTree other;
     other.makeCopy("Installed/PerchScan.app", QStringLiteral(PERCH_CONTRACT_APP),
-                   perch::test::builtMainAppIdentifier() + QStringLiteral(".beside"));
+                   perch::test::mainAppIdentifier() + QStringLiteral(".beside"));
     const QString otherPath =
         other.makeCopy("Installed/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app",
                        QStringLiteral(PERCH_AGENT_APP), otherAgent);
