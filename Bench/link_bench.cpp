@@ -6,6 +6,7 @@
 #include "BundleTree.h"
 #include "ChildProcess.h"
 #include "EventProgram.h"
+#include "RunIdentifiers.h"
 #include "Scanner.h"
 #include "TestSupport.h"
 #include "platform/appleevents/AppleEvent.h"
@@ -22,8 +23,6 @@
 namespace {
 
 using namespace perch;
-
-constexpr char kAgentBusName[] = "org.perch.PerchAgent";
 
 // The built agent, started once for the whole run, a child of this process ended (and waited
 // for) when the application object goes.
@@ -42,10 +41,8 @@ private:
     explicit SharedAgent(QObject* parent) : QObject(parent) {
         test::useDataSources();
         test::unplugScanner(); // no press, so no launch of the main application
-        mReady = test::startAgentProcess(mProcess, mTree.makeStandardLayout()) && test::waitFor([] {
-                     return QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                         QLatin1String(kAgentBusName));
-                 });
+        mReady = test::startAgentProcess(mProcess, mTree.makeStandardLayout()) &&
+                 test::waitFor(test::agentOwnsItsName);
     }
 
     test::BundleTree mTree;
@@ -62,7 +59,7 @@ void sendToAgent(benchmark::State& state, const AppleEvent& event, std::int32_t 
         return;
     }
     AppleEventManager* manager = AppleEventManager::shared();
-    const AEDesc agent = test::bundleTarget(kAgentBusName);
+    const AEDesc agent = test::bundleTarget(test::agentIdentifier().toStdString());
     for (auto _ : state) {
         AppleEvent reply;
         const std::int32_t status = manager->sendMessage(
@@ -82,8 +79,8 @@ void BM_BareMethodCall(benchmark::State& state) {
     }
     const QDBusConnection bus = QDBusConnection::sessionBus();
     const QDBusMessage ping = QDBusMessage::createMethodCall(
-        QLatin1String(kAgentBusName), QStringLiteral("/"),
-        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+        test::agentIdentifier(), QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"),
+        QStringLiteral("Ping"));
     for (auto _ : state) {
         if (bus.call(ping, QDBus::Block).type() != QDBusMessage::ReplyMessage) {
             state.SkipWithError("no reply to Ping");

@@ -14,6 +14,7 @@
 #include "MainAppLog.h"
 #include "PreferencesFile.h"
 #include "ResidentMemory.h"
+#include "RunIdentifiers.h"
 #include "Scanner.h"
 #include "TestSupport.h"
 #include "agent/ButtonWatcher.h"
@@ -245,7 +246,7 @@ void BM_BareNoReplyCall(benchmark::State& state) {
     }
     // A method call sent without waiting carries the bus's no-reply flag, as 'Scan' does.
     const QDBusMessage ping = QDBusMessage::createMethodCall(
-        QStringLiteral("org.perch.PerchScan"), QStringLiteral("/"),
+        perch::test::mainAppIdentifier(), QStringLiteral("/"),
         QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
     const QDBusConnection bus = QDBusConnection::sessionBus();
     for (auto _ : state)

@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     if (manager) {
         if (manager->ownedBusName().isEmpty())
             std::fprintf(stderr, "PerchScan: cannot own the bus name of its bundle identifier\n");
-        agentEvents.emplace(*manager, log);
+        agentEvents.emplace(*manager, log,
+                            AgentEvents::agentIdentifierWithin(perch::Bundle::main()));
     } else {
         log.append(QStringLiteral("status query failed: no session bus"));
     }

@@ -1,6 +1,7 @@
 #include "AgentFixture.h"
 
 #include "FakeLogind.h"
+#include "RunIdentifiers.h"
 #include "platform/core/PropertyList.h"
 #include "platform/tray/TrayItem.h"
 #include "platform/ui/StatusItem.h"
@@ -35,9 +36,8 @@ TEST_F(AgentTest, StartUpState) {
     EXPECT_TRUE(controller->menu().statusItem()->highlightMode());
     EXPECT_FALSE(controller->menu().statusItem()->trayItem().menuEntries().empty());
     ASSERT_TRUE(controller->link().target().has_value());
-    EXPECT_EQ(controller->link().target()->data,
-              perch::Bytes(std::string_view("org.perch.PerchScan").begin(),
-                           std::string_view("org.perch.PerchScan").end()));
+    const std::string mainApp = perch::test::mainAppIdentifier().toStdString();
+    EXPECT_EQ(controller->link().target()->data, perch::Bytes(mainApp.begin(), mainApp.end()));
 }
 
 TEST_F(AgentTest, StartUpWithoutDataSourceOrDriverName) {
@@ -82,7 +82,8 @@ TEST_F(AgentTest, StartUpWithEachFormOfTheAgentsInfoPlist) {
              perch::test::writePlist(
                  path, perch::Value(perch::Dictionary{
                            {"CFBundleExecutable", perch::Value("PerchAgent")},
-                           {"CFBundleIdentifier", perch::Value("org.perch.PerchAgent")}}));
+                           {"CFBundleIdentifier",
+                            perch::Value(perch::test::agentIdentifier().toStdString())}}));
          },
          false},
     };

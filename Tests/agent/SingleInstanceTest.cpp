@@ -1,5 +1,6 @@
 #include "AgentFixture.h"
 #include "FakeProcessTable.h"
+#include "RunIdentifiers.h"
 #include "agent/SingleInstanceCheck.h"
 
 #include "platform/system/ProcessManager.h"
@@ -19,6 +20,10 @@ using perch::ProcessManager;
 using perch::Value;
 
 const QString kProgram = QStringLiteral(PERCH_CONTRACT_APP "/Contents/MacOS/PerchScan");
+
+// The identifiers the fixture's bundles carry.
+std::string mainApp() { return perch::test::mainAppIdentifier().toStdString(); }
+std::string agent() { return perch::test::agentIdentifier().toStdString(); }
 
 class SingleInstanceTest : public AgentTest {
 protected:
@@ -62,8 +67,8 @@ TEST_F(SingleInstanceTest, CopiesFromElsewhereAreObstacles) {
         std::string identifier;
     };
     const Case cases[] = {
-        {"main application from another folder", "Copy/PerchScan.app", "org.perch.PerchScan"},
-        {"agent from another folder", "Copy/PerchAgent.app", "org.perch.PerchAgent"},
+        {"main application from another folder", "Copy/PerchScan.app", mainApp()},
+        {"agent from another folder", "Copy/PerchAgent.app", agent()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,11 +79,28 @@ TEST_F(SingleInstanceTest, CopiesFromElsewhereAreObstacles) {
     }
 }
 
+// A user's own agent and main application carry the build's identifiers, which the staged bundles
+// do not: they are another agent's, no obstacle. Made-up entries, so that no process of this test
+// carries the build's identifiers and makes a user's agent that starts meanwhile stand aside.
+TEST_F(SingleInstanceTest, TheBuildsIdentifiersAreAnotherAgents) {
+    perch::test::FakeProcessTable processes;
+    processes.add(
+        ProcessManager::Information{"/usr/lib/perch/PerchScan.app/Contents/MacOS/PerchScan",
+                                    perch::test::builtMainAppIdentifier().toStdString()});
+    processes.add(ProcessManager::Information{
+        "/usr/lib/perch/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app/Contents/MacOS/"
+        "PerchAgent",
+        perch::test::builtAgentIdentifier().toStdString()});
+    EXPECT_FALSE(isAppLaunched(processes));
+    processes.add(
+        ProcessManager::Information{"/opt/Copy/PerchAgent.app/Contents/MacOS/PerchAgent", agent()});
+    EXPECT_TRUE(isAppLaunched(processes));
+}
+
 TEST_F(SingleInstanceTest, ProcessesThatCannotBeMadeForReal) {
     // The main application's identifier without an executable entry counts as a copy.
     perch::test::FakeProcessTable withoutExecutable;
-    withoutExecutable.add(
-        ProcessManager::Information{std::nullopt, std::string("org.perch.PerchScan")});
+    withoutExecutable.add(ProcessManager::Information{std::nullopt, mainApp()});
     EXPECT_TRUE(isAppLaunched(withoutExecutable));
 
     // A process without information is passed over.
@@ -94,17 +116,16 @@ TEST_F(SingleInstanceTest, AnotherUsersProcessesAreNotListed) {
     const uid_t otherUser = getuid() + 1;
     perch::test::FakeProcessTable processes;
     const pid_t copy = processes.add(
-        ProcessManager::Information{"/opt/Copy/PerchScan.app/Contents/MacOS/PerchScan",
-                                    std::string("org.perch.PerchScan")},
+        ProcessManager::Information{"/opt/Copy/PerchScan.app/Contents/MacOS/PerchScan", mainApp()},
         otherUser);
-    const pid_t atLocatedPath = processes.add(
-        ProcessManager::Information{mainAppProgram, std::string("org.perch.PerchScan")}, otherUser);
+    const pid_t atLocatedPath =
+        processes.add(ProcessManager::Information{mainAppProgram, mainApp()}, otherUser);
     EXPECT_EQ(ProcessManager::processes(processes), std::vector<pid_t>{});
     EXPECT_FALSE(isAppLaunched(processes));
 
     // The same entries as the user's own do count.
-    const pid_t own = processes.add(ProcessManager::Information{
-        "/opt/Copy/PerchScan.app/Contents/MacOS/PerchScan", std::string("org.perch.PerchScan")});
+    const pid_t own = processes.add(
+        ProcessManager::Information{"/opt/Copy/PerchScan.app/Contents/MacOS/PerchScan", mainApp()});
     EXPECT_EQ(ProcessManager::processes(processes), std::vector<pid_t>{own});
     EXPECT_TRUE(isAppLaunched(processes));
     EXPECT_NE(copy, own);
@@ -126,7 +147,7 @@ TEST_F(SingleInstanceTest, MainApplicationUpgradedInPlaceWhileItRuns) {
     const auto information = ProcessManager::information(pid);
     ASSERT_TRUE(information.has_value());
     EXPECT_EQ(information->executable, program.toStdString());
-    EXPECT_EQ(information->bundleIdentifier, std::string("org.perch.PerchScan"));
+    EXPECT_EQ(information->bundleIdentifier, mainApp());
     EXPECT_FALSE(isAppLaunched());
     auto controller = startController();
     EXPECT_TRUE(controller->state().mOpenAppStatus);
@@ -152,9 +173,9 @@ TEST_F(SingleInstanceTest, ProgramNamedLikeTheDeletedMark) {
 TEST_F(SingleInstanceTest, WithoutMainApplicationOnlyTheAgentIsTested) {
     perch::test::BundleTree alone;
     ownBundle = perch::test::BundleTree::bundleAt(alone.makeAgent("Loose/PerchAgent.app"));
-    const pid_t mainAppCopy = startCarrying("Copy/PerchScan.app", "org.perch.PerchScan");
+    const pid_t mainAppCopy = startCarrying("Copy/PerchScan.app", mainApp());
     EXPECT_FALSE(isAppLaunched());
-    const pid_t agentCopy = startCarrying("Copy/PerchAgent.app", "org.perch.PerchAgent");
+    const pid_t agentCopy = startCarrying("Copy/PerchAgent.app", agent());
     EXPECT_TRUE(isAppLaunched());
     perch::test::endProcess(mainAppCopy);
     perch::test::endProcess(agentCopy);

@@ -4,6 +4,7 @@
 
 #include "AgentProcess.h"
 #include "ChildProcess.h"
+#include "RunIdentifiers.h"
 #include "platform/system/ProcessManager.h"
 
 #include <QDBusConnection>
@@ -33,14 +34,16 @@ protected:
     std::vector<QProcess*> agents;
 };
 
-// Up and owning the agent's name: from here on, any copy that starts finds it.
-bool ownsAgentName(const QProcess* agent) {
-    return perch::test::waitFor([agent] {
-        return QDBusConnection::sessionBus()
-                   .interface()
-                   ->servicePid("org.perch.PerchAgent")
-                   .value() == static_cast<uint>(agent->processId());
+// Up and owning the bus name identifier: from here on, any copy that starts finds it.
+bool ownsName(const QProcess* agent, const QString& identifier) {
+    return perch::test::waitFor([agent, identifier] {
+        return QDBusConnection::sessionBus().interface()->servicePid(identifier).value() ==
+               static_cast<uint>(agent->processId());
     });
+}
+
+bool ownsAgentName(const QProcess* agent) {
+    return ownsName(agent, perch::test::agentIdentifier());
 }
 
 TEST_F(WholeProcessTest, SecondCopyFromAnotherFolderEndsAtOnceWithStatusZero) {
@@ -71,6 +74,32 @@ TEST_F(WholeProcessTest, SecondAgentFromTheSamePlaceEndsAtOnceWithStatusZero) {
         perch::test::agentStatus().value("Ticks").toULongLong() + 2));
     EXPECT_EQ(log.startedPids().size(), 1u);
     perch::test::setScanner(0, 0);
+}
+
+// Another agent with a main application, under identifiers other than the staged ones (and of
+// this run too), as a user's own agent carries the build's: each starts while the other runs, and
+// both stay.
+TEST_F(WholeProcessTest, AgentsOfOtherIdentifiersRunSideBySide) {
+    perch::test::setScanner(0, 0);
+    const QString otherAgent = perch::test::agentIdentifier() + QStringLiteral(".beside");
+    perch::test::BundleTree other;
+    other.makeCopy("Installed/PerchScan.app", QStringLiteral(PERCH_CONTRACT_APP),
+                   perch::test::mainAppIdentifier() + QStringLiteral(".beside"));
+    const QString otherPath =
+        other.makeCopy("Installed/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app",
+                       QStringLiteral(PERCH_AGENT_APP), otherAgent);
+
+    QProcess* staged = startAgent(agentPath);
+    ASSERT_TRUE(ownsAgentName(staged));
+    QProcess* beside = startAgent(otherPath);
+    EXPECT_TRUE(ownsName(beside, otherAgent));
+
+    // Started again while the other runs, the staged agent runs again.
+    staged->terminate();
+    ASSERT_TRUE(perch::test::endsWithStatusZero(*staged, 5000));
+    QProcess* again = startAgent(agentPath);
+    EXPECT_TRUE(ownsAgentName(again));
+    EXPECT_EQ(beside->state(), QProcess::Running);
 }
 
 TEST_F(WholeProcessTest, ButtonPressLaunchesTheMainApplicationAndSigtermQuits) {

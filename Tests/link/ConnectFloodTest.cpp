@@ -9,6 +9,7 @@
 // over many events.
 #include "LinkFixture.h"
 #include "ResidentMemory.h"
+#include "RunIdentifiers.h"
 
 #include <QFile>
 
@@ -37,9 +38,10 @@ TEST_F(LinkTest, AgentTakesAFloodOfConnectEventsWithinBoundedMemory) {
     const qint64 before = residentKiB();
     ASSERT_GT(before, 0);
 
-    const ProcessRun run =
-        runToEnd(QStringLiteral(LINK_CLIENT),
-                 {"flood", QString::number(kFloodEvents), QString::number(kBurstEvents)}, 240000);
+    const ProcessRun run = runToEnd(
+        QStringLiteral(LINK_CLIENT),
+        {agentIdentifier(), "flood", QString::number(kFloodEvents), QString::number(kBurstEvents)},
+        240000);
     ASSERT_TRUE(run.finished);
     const qint64 after = residentKiB();
 

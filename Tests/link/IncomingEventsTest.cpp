@@ -1,6 +1,7 @@
 // The connect event and the watch switch as other processes send them, and events the agent
 // does not take.
 #include "LinkFixture.h"
+#include "RunIdentifiers.h"
 
 namespace perch::test {
 namespace {
@@ -86,7 +87,7 @@ TEST_F(LinkTest, ConnectEventWhileTheMainApplicationDoesNotRun) {
 
         // Waited for: once answered, the handler has run.
         const ProcessRun run =
-            perchctlSend(QStringList{"org.perch.PerchAgent", "thZB", "Cnct"} + c.parameters);
+            perchctlSend(QStringList{agentIdentifier(), "thZB", "Cnct"} + c.parameters);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
         EXPECT_EQ(controller->watcher().buttonStatus(), 0u);
@@ -132,7 +133,7 @@ TEST_F(LinkTest, WatchSwitch) {
                 [&] { return controller->state().mIsValidWatchingDeviceBtn == c.watching; }));
         } else {
             const ProcessRun run =
-                perchctlSend(QStringList{"org.perch.PerchAgent", "evCT", "Timr"} + c.parameters);
+                perchctlSend(QStringList{agentIdentifier(), "evCT", "Timr"} + c.parameters);
             ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
             EXPECT_EQ(controller->state().mIsValidWatchingDeviceBtn, c.watching);
         }
@@ -143,7 +144,7 @@ TEST_F(LinkTest, WatchSwitch) {
 // device from being read; it applies from the next status query on.
 TEST_F(LinkTest, WatchSwitchAppliesOnlyWhileTheMainApplicationIsMarkedRunning) {
     auto controller = startController();
-    ASSERT_EQ(perchctlSend({"org.perch.PerchAgent", "evCT", "Timr", "Parm:long:0"}).exitCode, 0);
+    ASSERT_EQ(perchctlSend({agentIdentifier(), "evCT", "Timr", "Parm:long:0"}).exitCode, 0);
     EXPECT_FALSE(controller->state().mIsValidWatchingDeviceBtn);
     setScanner(5, 0);
     EXPECT_TRUE(waitFor([&] { return controller->watcher().connectErr() == 5; }));
@@ -169,7 +170,7 @@ TEST_F(LinkTest, EventsTheAgentDoesNotTakeChangeNothing) {
     const Fields before = fieldsOf(*controller);
     for (const QStringList& event : events) {
         SCOPED_TRACE(event.join(u' ').toStdString());
-        const ProcessRun run = perchctlSend(QStringList{"org.perch.PerchAgent"} + event);
+        const ProcessRun run = perchctlSend(QStringList{agentIdentifier()} + event);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains("status -1708")) << run.err.toStdString();
         EXPECT_EQ(fieldsOf(*controller), before);

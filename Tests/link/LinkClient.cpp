@@ -1,11 +1,12 @@
-// A client of the agent's events for the tests, in no bundle.
+// A client of the agent's events for the tests, in no bundle. AGENT is the agent's bundle
+// identifier.
 //
-//   perch-link-client flood COUNT BURST
+//   perch-link-client AGENT flood COUNT BURST
 //       sends COUNT connect events 'thZB'/'Cnct' to the agent with no reply expected, 'PmSt'
 //       counting from 1 and 'PmLa' 0; after every BURST of them (and at the end) it sends a
 //       status query and waits for the reply. Prints the last reply's launch type and data as
 //       "TYPE DATA"; exit status 0 when every query was answered.
-//   perch-link-client query-and-stay [no-reply]
+//   perch-link-client AGENT query-and-stay [no-reply]
 //       sends a status query as a main application does at its start, prints the answer
 //       "TYPE DATA" and stays until it is ended (exit status 1 when no answer came). With
 //       no-reply, it sends the query without asking for a reply, prints "sent" and stays.
@@ -16,13 +17,10 @@
 
 #include <cstdio>
 #include <optional>
-#include <string_view>
 
 namespace {
 
 using namespace perch;
-
-constexpr std::string_view kAgentIdentifier = "org.perch.PerchAgent";
 
 // The status query's answer as "TYPE DATA"; nullopt when it did not come.
 std::optional<QByteArray> queryStatus(AppleEventManager& manager, const AEDesc& agent) {
@@ -41,8 +39,7 @@ std::optional<QByteArray> queryStatus(AppleEventManager& manager, const AEDesc& 
     return QByteArray::number(launchType->toInt64()) + ' ' + QByteArray::number(data->toInt64());
 }
 
-int flood(AppleEventManager& manager, int count, int burst) {
-    const AEDesc agent = test::bundleTarget(kAgentIdentifier);
+int flood(AppleEventManager& manager, const AEDesc& agent, int count, int burst) {
     std::optional<QByteArray> answer;
     for (int i = 1; i <= count; ++i) {
         AppleEvent event(ae::kClassPerch, ae::kConnect);
@@ -63,8 +60,7 @@ int flood(AppleEventManager& manager, int count, int burst) {
     return 0;
 }
 
-int queryAndStay(AppleEventManager& manager, bool waitForReply) {
-    const AEDesc agent = test::bundleTarget(kAgentIdentifier);
+int queryAndStay(AppleEventManager& manager, const AEDesc& agent, bool waitForReply) {
     std::optional<QByteArray> answer;
     if (waitForReply)
         answer = queryStatus(manager, agent);
@@ -83,16 +79,18 @@ int queryAndStay(AppleEventManager& manager, bool waitForReply) {
 
 int main(int argc, char** argv) {
     return perch::test::runEventProgram(
-        argc, argv, [](AppleEventManager& manager, const QStringList& arguments) {
+        argc, argv, [](AppleEventManager& manager, QStringList arguments) {
+            const AEDesc agent = test::bundleTarget(
+                arguments.isEmpty() ? std::string() : arguments.takeFirst().toStdString());
             const int count = arguments.value(1).toInt();
             const int burst = arguments.value(2).toInt();
             if (arguments.size() == 3 && arguments[0] == u"flood" && count > 0 && burst > 0)
-                return flood(manager, count, burst);
+                return flood(manager, agent, count, burst);
             if (!arguments.isEmpty() && arguments[0] == u"query-and-stay" &&
                 (arguments.size() == 1 || (arguments.size() == 2 && arguments[1] == u"no-reply")))
-                return queryAndStay(manager, arguments.size() == 1);
-            std::fprintf(
-                stderr, "usage: perch-link-client flood COUNT BURST | query-and-stay [no-reply]\n");
+                return queryAndStay(manager, agent, arguments.size() == 1);
+            std::fprintf(stderr, "usage: perch-link-client AGENT flood COUNT BURST | "
+                                 "perch-link-client AGENT query-and-stay [no-reply]\n");
             return 2;
         });
 }

@@ -1,5 +1,6 @@
 #include "LinkFixture.h"
 
+#include "RunIdentifiers.h"
 #include "platform/workspace/Workspace.h"
 
 #include <QDBusConnection>
@@ -11,7 +12,7 @@ namespace perch::test {
 
 std::optional<int> callMainAppControl(const QString& method, const QVariantList& arguments) {
     QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.perch.PerchScan"), QStringLiteral("/org/perch/PerchScan/Control"),
+        mainAppIdentifier(), QStringLiteral("/org/perch/PerchScan/Control"),
         QStringLiteral("org.perch.PerchScan.Control1"), method);
     call.setArguments(arguments);
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
@@ -21,10 +22,10 @@ std::optional<int> callMainAppControl(const QString& method, const QVariantList&
 }
 
 StayingQuery::StayingQuery(bool waitForReply) {
-    mProcess.start(QStringLiteral(LINK_CLIENT),
-                   waitForReply
-                       ? QStringList{QStringLiteral("query-and-stay")}
-                       : QStringList{QStringLiteral("query-and-stay"), QStringLiteral("no-reply")});
+    QStringList arguments{agentIdentifier(), QStringLiteral("query-and-stay")};
+    if (!waitForReply)
+        arguments << QStringLiteral("no-reply");
+    mProcess.start(QStringLiteral(LINK_CLIENT), arguments);
 }
 
 StayingQuery::~StayingQuery() { end(); }

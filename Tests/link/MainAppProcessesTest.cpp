@@ -2,6 +2,7 @@
 // running from the main application's bundle at start, and every sender of a status query,
 // whatever program they run. The main application has ended once all of them have.
 #include "LinkFixture.h"
+#include "RunIdentifiers.h"
 
 #include "platform/appleevents/AppleEventManager.h"
 #include "platform/workspace/Workspace.h"
@@ -22,7 +23,8 @@ void makeScriptMainApp(const QString& bundlePath) {
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     script.write("#!/bin/sh\n"
                  "echo \"started pid=$$\" >>\"$PERCH_SCAN_LOG\"\n"
-                 "exec '" LINK_CLIENT "' query-and-stay\n");
+                 "exec '" LINK_CLIENT "' " +
+                 agentIdentifier().toUtf8() + " query-and-stay\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -59,7 +61,7 @@ TEST_F(LinkTest, StatusQueryFromAnotherProcess) {
 
     // A tool that asks and ends: the agent takes the main application as running for as long as
     // the tool runs, then as ended.
-    ASSERT_EQ(perchctlSend({"org.perch.PerchAgent", "evCT", "CkSt"}).exitCode, 0);
+    ASSERT_EQ(perchctlSend({agentIdentifier(), "evCT", "CkSt"}).exitCode, 0);
     EXPECT_TRUE(waitFor([&] { return !controller->state().mOpenAppStatus; }));
     EXPECT_TRUE(mainAppProcesses(tree.mainAppPath()).isEmpty());
 
@@ -67,7 +69,7 @@ TEST_F(LinkTest, StatusQueryFromAnotherProcess) {
     const pid_t mainApp = startMainApp();
     ASSERT_GT(mainApp, 0);
     ASSERT_TRUE(controller->state().mOpenAppStatus);
-    ASSERT_EQ(perchctlSend({"org.perch.PerchAgent", "evCT", "CkSt"}).exitCode, 0);
+    ASSERT_EQ(perchctlSend({agentIdentifier(), "evCT", "CkSt"}).exitCode, 0);
     // Once the tool's end is taken, only the main application's process is counted.
     EXPECT_TRUE(
         waitFor([&] { return mainAppProcesses(tree.mainAppPath()) == QList<pid_t>{mainApp}; }));

@@ -6,9 +6,9 @@
 
 namespace perch::test {
 
-// Stands in for the main application on the wire: records every call of the event method to
-// org.perch.PerchScan exactly as it came, and answers each call that asks for a reply with no
-// parameters.
+// Stands in for the main application on the wire: records every call of the event method to the
+// name of this run's main application identifier exactly as it came, and answers each call that
+// asks for a reply with no parameters.
 class MainAppRecorder {
 public:
     using Call = EventRecorder::Call;

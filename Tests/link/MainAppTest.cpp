@@ -1,6 +1,7 @@
 // The reference main application's own side: how it logs what it takes, what it answers, and
 // what it logs when the agent is not there.
 #include "LinkFixture.h"
+#include "RunIdentifiers.h"
 
 #include "PrivateBus.h"
 
@@ -27,7 +28,7 @@ TEST_F(LinkTest, MainApplicationLogsEventsAsTheyCame) {
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        const ProcessRun run = perchctlSend(QStringList{"org.perch.PerchScan"} + c.event);
+        const ProcessRun run = perchctlSend(QStringList{mainAppIdentifier()} + c.event);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(waitForNthLine("event ", index++), c.line);
     }
@@ -36,13 +37,13 @@ TEST_F(LinkTest, MainApplicationLogsEventsAsTheyCame) {
 TEST_F(LinkTest, MainApplicationAnswersDataAndVersionAndNothingElse) {
     auto controller = startController();
     ASSERT_GT(startMainApp(), 0);
-    const ProcessRun data = perchctlSend({"org.perch.PerchScan", "thZB", "Data"});
+    const ProcessRun data = perchctlSend({mainAppIdentifier(), "thZB", "Data"});
     EXPECT_EQ(data.exitCode, 0) << data.err.toStdString();
     EXPECT_EQ(data.out, "Rtrn long 0\n");
-    const ProcessRun version = perchctlSend({"org.perch.PerchScan", "thZB", "verI", "Parm:long:1"});
+    const ProcessRun version = perchctlSend({mainAppIdentifier(), "thZB", "verI", "Parm:long:1"});
     EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
     EXPECT_EQ(version.out, "");
-    const ProcessRun status = perchctlSend({"org.perch.PerchScan", "evCT", "CkSt"});
+    const ProcessRun status = perchctlSend({mainAppIdentifier(), "evCT", "CkSt"});
     EXPECT_EQ(status.exitCode, 1);
     EXPECT_TRUE(status.err.contains("status -1708")) << status.err.toStdString();
 }
@@ -65,7 +66,7 @@ TEST_F(LinkTest, MainApplicationWithoutAgent) {
 // A controller that has gone leaves the handlers it installed answering, and changing, nothing.
 TEST_F(LinkTest, EventsAfterTheControllerHasGoneChangeNothing) {
     startController().reset();
-    const ProcessRun run = perchctlSend({"org.perch.PerchAgent", "evCT", "CkSt"});
+    const ProcessRun run = perchctlSend({agentIdentifier(), "evCT", "CkSt"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "");
 }

@@ -1,6 +1,7 @@
 // The events the agent sends, as they go on the wire and as the main application takes them.
 #include "LinkFixture.h"
 #include "MainAppRecorder.h"
+#include "RunIdentifiers.h"
 
 #include "agent/PerchApp_Utility.h"
 
@@ -124,7 +125,7 @@ TEST_F(LinkTest, NoEventAtAllWhenTheMainApplicationWasMissingAtStart) {
     controller->link().transScanInfo(3);
     controller->link().transCloseAppInfo();
     controller->watcher().checkScannerAction(4, 1);
-    ASSERT_EQ(perchctlSend({"org.perch.PerchAgent", "thZB", "Cnct", "PmSt:long:2"}).exitCode, 0);
+    ASSERT_EQ(perchctlSend({agentIdentifier(), "thZB", "Cnct", "PmSt:long:2"}).exitCode, 0);
     EXPECT_EQ(controller->watcher().buttonStatus(), 2u);
     EXPECT_TRUE(recorder.callsAfterBarrier().empty());
 }

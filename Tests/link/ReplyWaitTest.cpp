@@ -1,6 +1,7 @@
 // The agent's waits for the replies to 'Data' and 'verI': bounded, and over when the main
 // application answers or goes.
 #include "LinkFixture.h"
+#include "RunIdentifiers.h"
 
 #include "platform/appleevents/AppleEventManager.h"
 
@@ -53,7 +54,7 @@ TEST_F(LinkTest, MainApplicationThatNeverAnswersHoldsTheAgentNoLongerThanTheBoun
         EXPECT_GT(waited, kBound / 2);
         EXPECT_LT(waited, kBound + kSlack);
         // Then the agent goes on, and answers the next event.
-        const ProcessRun run = perchctlSend({"org.perch.PerchAgent", "evCT", "CkSt"});
+        const ProcessRun run = perchctlSend({agentIdentifier(), "evCT", "CkSt"});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     }
     EXPECT_EQ(countLines("event thZB/Data"), 1);

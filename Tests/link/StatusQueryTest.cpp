@@ -1,6 +1,7 @@
 // The status query: the launch type and its data as the main application reads them, and what
 // the query does to the agent.
 #include "LinkFixture.h"
+#include "RunIdentifiers.h"
 
 #include "agent/MainAppLocator.h"
 #include "agent/VersionPanelSource.h"
@@ -66,7 +67,7 @@ TEST_F(LinkTest, StatusReplyIsAnXmlPropertyListUnderRtrn) {
     controller->watcher().terminateTimer();
     controller->watcher().noteButtonStatus(0x80000001u);
     state->mOpenAppStatus = true; // no launch from the press
-    const ProcessRun run = perchctlSend({"org.perch.PerchAgent", "evCT", "CkSt"});
+    const ProcessRun run = perchctlSend({agentIdentifier(), "evCT", "CkSt"});
     ASSERT_TRUE(run.finished);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QString prefix = QStringLiteral("Rtrn appa ");

@@ -1,6 +1,7 @@
 // Stock D-Bus clients (gdbus, dbus-send, busctl), not our code, speak to the agent and to the
 // reference main application as docs/link-protocol.md shows.
 #include "LinkFixture.h"
+#include "RunIdentifiers.h"
 
 #include "platform/core/PropertyList.h"
 
@@ -9,15 +10,19 @@
 namespace perch::test {
 namespace {
 
-const QStringList kAgentCall = {"call",          "--session",
-                                "--dest",        "org.perch.PerchAgent",
-                                "--object-path", "/org/perch/AppleEvents",
-                                "--method",      "org.perch.AppleEvents1.Send"};
+QStringList agentCall() {
+    return {"call",          "--session",
+            "--dest",        agentIdentifier(),
+            "--object-path", "/org/perch/AppleEvents",
+            "--method",      "org.perch.AppleEvents1.Send"};
+}
 
-const QStringList kControlCall = {"call",          "--session",
-                                  "--dest",        "org.perch.PerchScan",
-                                  "--object-path", "/org/perch/PerchScan/Control",
-                                  "--method"};
+QStringList controlCall() {
+    return {"call",          "--session",
+            "--dest",        mainAppIdentifier(),
+            "--object-path", "/org/perch/PerchScan/Control",
+            "--method"};
+}
 
 // A GVariant text for bytes: "[byte 0x01, 0x00]".
 QString gvariantBytes(const QByteArray& bytes) {
@@ -52,7 +57,7 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
     {
         SCOPED_TRACE("status query with gdbus");
         const ProcessRun run =
-            runToEnd("gdbus", kAgentCall + QStringList{"0x65764354", "0x436b5374", "[]"});
+            runToEnd("gdbus", agentCall() + QStringList{"0x65764354", "0x436b5374", "[]"});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(statusReplyOf(run.out),
                   Value(Dictionary{{"BEXCom_LaunchType", Value::integer(2)},
@@ -66,7 +71,7 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
         const QString parameters = QStringLiteral("[(0x5061726d, 0x6c6f6e67, %1)]")
                                        .arg(gvariantBytes(hostBytes(std::int32_t{0})));
         const ProcessRun run =
-            runToEnd("gdbus", kAgentCall + QStringList{"0x65764354", "0x54696d72", parameters});
+            runToEnd("gdbus", agentCall() + QStringList{"0x65764354", "0x54696d72", parameters});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out.trimmed(), "(@a(uuay) [],)");
         EXPECT_FALSE(controller->state().mIsValidWatchingDeviceBtn);
@@ -78,7 +83,7 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
                 .arg(gvariantBytes(hostBytes(std::int32_t{1})),
                      gvariantBytes(hostBytes(std::int32_t{0})));
         const ProcessRun run =
-            runToEnd("gdbus", kAgentCall + QStringList{"0x74685a42", "0x436e6374", parameters});
+            runToEnd("gdbus", agentCall() + QStringList{"0x74685a42", "0x436e6374", parameters});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(controller->watcher().buttonStatus(), 1u);
     }
@@ -88,7 +93,7 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
         QStringList arguments = {"--user",
                                  "call",
                                  "--expect-reply=no",
-                                 "org.perch.PerchAgent",
+                                 agentIdentifier(),
                                  "/org/perch/AppleEvents",
                                  "org.perch.AppleEvents1",
                                  "Send",
@@ -108,7 +113,7 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
     {
         SCOPED_TRACE("an event the agent does not take, with gdbus");
         const ProcessRun run =
-            runToEnd("gdbus", kAgentCall + QStringList{"0x65764354", "0x58787878", "[]"});
+            runToEnd("gdbus", agentCall() + QStringList{"0x65764354", "0x58787878", "[]"});
         EXPECT_NE(run.exitCode, 0);
         EXPECT_TRUE(run.err.contains("GDBus.Error:org.perch.AppleEvents1.Error.EventNotHandled: "
                                      "No handler for event 'evCT'/'Xxxx'"))
@@ -117,7 +122,7 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
     {
         SCOPED_TRACE("the wrong arguments, with dbus-send");
         const ProcessRun run =
-            runToEnd("dbus-send", {"--session", "--print-reply", "--dest=org.perch.PerchAgent",
+            runToEnd("dbus-send", {"--session", "--print-reply", "--dest=" + agentIdentifier(),
                                    "/org/perch/AppleEvents", "org.perch.AppleEvents1.Send",
                                    "uint32:1702249300", "uint32:1131107188"});
         EXPECT_NE(run.exitCode, 0);
@@ -135,9 +140,9 @@ TEST_F(LinkTest, MainApplicationControlFromGdbus) {
     state->mIsValidWatchingDeviceBtn = false;
     {
         SCOPED_TRACE("SendConnect");
-        const ProcessRun run =
-            runToEnd("gdbus", kControlCall + QStringList{"org.perch.PerchScan.Control1.SendConnect",
-                                                         "4", "0"});
+        const ProcessRun run = runToEnd(
+            "gdbus",
+            controlCall() + QStringList{"org.perch.PerchScan.Control1.SendConnect", "4", "0"});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out.trimmed(), "(0,)");
         EXPECT_TRUE(waitFor([&] { return controller->watcher().buttonStatus() == 4u; }));
@@ -145,7 +150,7 @@ TEST_F(LinkTest, MainApplicationControlFromGdbus) {
     {
         SCOPED_TRACE("SendWatchSwitch");
         const ProcessRun run =
-            runToEnd("gdbus", kControlCall +
+            runToEnd("gdbus", controlCall() +
                                   QStringList{"org.perch.PerchScan.Control1.SendWatchSwitch", "1"});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out.trimmed(), "(0,)");
@@ -154,15 +159,15 @@ TEST_F(LinkTest, MainApplicationControlFromGdbus) {
     {
         SCOPED_TRACE("SetDataReplyDelay");
         const ProcessRun run = runToEnd(
-            "gdbus", kControlCall +
+            "gdbus", controlCall() +
                          QStringList{"org.perch.PerchScan.Control1.SetDataReplyDelay", "--", "-1"});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out.trimmed(), "()");
         // Held now: a 'Data' from a stock client gets no answer within its time-out.
-        const ProcessRun held = runToEnd(
-            "gdbus", {"call", "--session", "--timeout", "1", "--dest", "org.perch.PerchScan",
-                      "--object-path", "/org/perch/AppleEvents", "--method",
-                      "org.perch.AppleEvents1.Send", "0x74685a42", "0x44617461", "[]"});
+        const ProcessRun held =
+            runToEnd("gdbus", {"call", "--session", "--timeout", "1", "--dest", mainAppIdentifier(),
+                               "--object-path", "/org/perch/AppleEvents", "--method",
+                               "org.perch.AppleEvents1.Send", "0x74685a42", "0x44617461", "[]"});
         EXPECT_NE(held.exitCode, 0);
         EXPECT_TRUE(held.err.contains("Timeout was reached")) << held.err.toStdString();
     }

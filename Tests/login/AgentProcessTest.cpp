@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <string>
 
-#include <unistd.h>
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -20,33 +18,13 @@ using perch::test::LoginTest;
 // Starting up, quitting and watching a main application's end all take well under this.
 constexpr int kPatienceMs = 30000;
 
-// A bundle's built information with the bundle identifier made unique to this test program.
-perch::Value withOwnIdentifier(const QString& builtBundle) {
-    const perch::Value built = perch::test::BundleTree::builtInfo(builtBundle);
-    perch::Dictionary info = built.asDictionary() ? *built.asDictionary() : perch::Dictionary{};
-    for (auto& [key, value] : info)
-        if (key == "CFBundleIdentifier" && value.isString())
-            value = *value.asString() + ".login-test-" + std::to_string(getpid());
-    return perch::Value(std::move(info));
-}
-
 class AgentProcessTest : public LoginTest {
 protected:
-    // The agent and the main application staged with bundle identifiers of their own: the agent
-    // stands aside while a process with its or the main application's identifier runs from
-    // another place, and other test programs run copies with the standard identifiers.
     void SetUp() override {
         LoginTest::SetUp();
-        const QString built = QStringLiteral(PERCH_CONTRACT_APP);
-        mMainApp = tree.makeBundle(QStringLiteral("Own/PerchScan.app"), withOwnIdentifier(built),
-                                   built + QStringLiteral("/Contents/MacOS/PerchScan"),
-                                   built + QStringLiteral("/Contents/Resources"));
-        const QString builtAgent = QStringLiteral(PERCH_AGENT_APP);
-        agentPath = tree.makeBundle(
-            QStringLiteral("Own/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app"),
-            withOwnIdentifier(builtAgent),
-            builtAgent + QStringLiteral("/Contents/MacOS/PerchAgent"),
-            builtAgent + QStringLiteral("/Contents/Resources"));
+        mMainApp = tree.makeMainApp(QStringLiteral("Own/PerchScan.app"));
+        agentPath = tree.makeAgent(
+            QStringLiteral("Own/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app"));
         ownBundle = perch::test::BundleTree::bundleAt(agentPath);
     }
 

@@ -4,7 +4,9 @@
 #include "VendorSupport.h"
 
 #include "AgentProcess.h"
+#include "BundleTree.h"
 #include "ChildProcess.h"
+#include "RunIdentifiers.h"
 #include "Scanner.h"
 #include "ScopedEnvironment.h"
 #include "TestSupport.h"
@@ -170,7 +172,8 @@ TEST_F(PackageTest, DependenciesComeFromTheBinaries) {
 }
 
 // The installed agent looks in the folder it was built for, where the packages put the data
-// sources; pointed at that folder inside the scratch root, it loads the installed simulator.
+// sources; pointed at that folder inside the scratch root, it loads the installed simulator. It
+// runs from a copy of the installed PerchScan.app that carries the identifiers of this run.
 TEST_F(PackageTest, InstalledAgentFindsItsDataSources) {
     for (const QString bundle : {"PerchSANE.ds", "PerchSimulator.ds"})
         EXPECT_TRUE(QFileInfo(root() + kFolder + "/" + bundle + "/Contents/Info.plist").isFile())
@@ -180,14 +183,21 @@ TEST_F(PackageTest, InstalledAgentFindsItsDataSources) {
     EXPECT_TRUE(header.readAll().contains("#define PERCH_DATA_SOURCES_FOLDER \"" +
                                           QByteArray(PERCH_DATA_SOURCES_FOLDER) + "\""));
 
+    BundleTree installed;
+    const QString scanApp = installed.makeCopy(
+        "PerchScan.app", root() + PERCH_INSTALLED_BUNDLES "/PerchScan.app", mainAppIdentifier());
+    const QString agentPath =
+        installed.makeCopy("PerchScan.app/Contents/Library/LoginItems/PerchAgent.app",
+                           root() + kInstalledAgent, agentIdentifier());
     setScanner(0, 0);
-    const auto statusOfAgent = [](const QProcessEnvironment& environment) {
+    const auto statusOfAgent = [&agentPath](const QProcessEnvironment& environment) {
         QProcess agent;
-        EXPECT_TRUE(startAgentProcess(agent, root() + kInstalledAgent, environment));
+        EXPECT_TRUE(startAgentProcess(agent, agentPath, environment));
         QMap<QString, QString> status;
         waitFor(
             [&] {
-                status = keyValueLines(runToEnd(perchctlPath(), {"agent", "status"}).out);
+                status = keyValueLines(
+                    runToEnd(perchctlPath(), {"agent", "status", "--id", agentIdentifier()}).out);
                 return status.value("DataSourceLoaded") == "true" ||
                        status.value("DataSourceProblem").startsWith("no data source at ");
             },
@@ -198,15 +208,14 @@ TEST_F(PackageTest, InstalledAgentFindsItsDataSources) {
     QProcessEnvironment environment = agentEnvironment();
     environment.remove(PERCH_DATA_SOURCES_DIR_ENV);
     const auto asInstalled = statusOfAgent(environment);
-    EXPECT_EQ(asInstalled.value("AgentBundle"), root() + kInstalledAgent);
+    EXPECT_EQ(asInstalled.value("AgentBundle"), agentPath);
     EXPECT_EQ(asInstalled.value("DataSourcesFolder"), PERCH_DATA_SOURCES_FOLDER);
 
     environment.insert(PERCH_DATA_SOURCES_DIR_ENV, root() + kFolder);
     const auto inScratch = statusOfAgent(environment);
     EXPECT_EQ(inScratch.value("DataSourceLoaded"), "true")
         << inScratch.value("DataSourceProblem").toStdString();
-    EXPECT_EQ(inScratch.value("MainApplicationPath"),
-              root() + PERCH_INSTALLED_BUNDLES "/PerchScan.app");
+    EXPECT_EQ(inScratch.value("MainApplicationPath"), scanApp);
 }
 
 // The example settings writer, built against the installed library and headers with its CMake

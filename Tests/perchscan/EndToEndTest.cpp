@@ -27,10 +27,7 @@ TEST(EndToEnd, ButtonPressEndsAsAPdfInTheFirstScanJobsFolder) {
     const ScopedEnvironment device("PERCH_SANE_DEVICE", QStringLiteral("perchtest:a"));
     BundleTree tree;
     MainAppLog log;
-    const QString built = QStringLiteral(PERCH_SCAN_APP);
-    tree.makeBundle(QStringLiteral("Applications/PerchScan.app"), BundleTree::builtInfo(built),
-                    built + QStringLiteral("/Contents/MacOS/PerchScan"),
-                    built + QStringLiteral("/Contents/Resources"));
+    tree.makeScanApp(QStringLiteral("Applications/PerchScan.app"));
     const QString agentPath = tree.makeAgent(
         QStringLiteral("Applications/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app"),
         {{"QMDataSourceName", Value("PerchSANE.ds")}});

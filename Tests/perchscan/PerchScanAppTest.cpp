@@ -5,8 +5,10 @@
 #include "NotificationServer.h"
 #include "SaneTestBackend.h"
 
+#include "BundleTree.h"
 #include "ChildProcess.h"
 #include "MainAppLog.h"
+#include "RunIdentifiers.h"
 #include "ScopedEnvironment.h"
 #include "TestSupport.h"
 
@@ -65,16 +67,17 @@ protected:
     void start(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
         scanApp.setProcessEnvironment(environment);
         scanApp.setProcessChannelMode(QProcess::ForwardedChannels);
-        scanApp.start(QStringLiteral(PERCH_SCAN_APP "/Contents/MacOS/PerchScan"), {});
+        scanApp.start(tree.makeScanApp(QStringLiteral("PerchScan.app")) +
+                          QStringLiteral("/Contents/MacOS/PerchScan"),
+                      {});
         ASSERT_TRUE(scanApp.waitForStarted());
         ASSERT_TRUE(
             log.waitForLine(QStringLiteral("status query failed: status=-600"), kPatienceMs));
     }
 
     void send(const QStringList& event) {
-        const ProcessRun run = perchctlSend(
-            QStringList{QStringLiteral("--no-wait"), QStringLiteral("org.perch.PerchScan")} +
-            event);
+        const ProcessRun run =
+            perchctlSend(QStringList{QStringLiteral("--no-wait"), mainAppIdentifier()} + event);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     }
 
@@ -111,6 +114,7 @@ protected:
 
     NotificationServer server;
     SaneTestBackend backend;
+    BundleTree tree;
     MainAppLog log;
     QTemporaryDir folder;
     QString jobsFile;

@@ -1,6 +1,9 @@
-// PerchScan: its bundle, and the process started from it.
+// PerchScan: its bundle, the agent it addresses, and the process started from a copy of it.
+#include "BundleTree.h"
+#include "RunIdentifiers.h"
 #include "TestSupport.h"
 
+#include "PerchScan/link/AgentEvents.h"
 #include "platform/core/Bundle.h"
 
 #include <QFile>
@@ -37,6 +40,25 @@ TEST(PerchScanBundleTest, CarriesWhatTheAgentReadsFromTheMainApplication) {
     EXPECT_TRUE(QFile::exists(QString::fromStdString(*icon)));
 }
 
+// Its events go to the agent inside its bundle, whatever that agent's identifier.
+TEST(PerchScanBundleTest, AddressesTheAgentInsideItsBundle) {
+    BundleTree tree;
+    const auto withAgent =
+        BundleTree::bundleAt(tree.makeScanApp(QStringLiteral("A/PerchScan.app")));
+    tree.makeAgent(QStringLiteral("A/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app"));
+    const auto withoutAgent =
+        BundleTree::bundleAt(tree.makeScanApp(QStringLiteral("B/PerchScan.app")));
+    const auto unnamedAgent =
+        BundleTree::bundleAt(tree.makeScanApp(QStringLiteral("C/PerchScan.app")));
+    tree.makeAgent(QStringLiteral("C/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app"),
+                   {{"CFBundleIdentifier", Value(Null{})}});
+    EXPECT_EQ(AgentEvents::agentIdentifierWithin(&*withAgent), agentIdentifier().toStdString());
+    // Without that agent, or without its identifier: the build's agent.
+    EXPECT_EQ(AgentEvents::agentIdentifierWithin(&*withoutAgent), "org.perch.PerchAgent");
+    EXPECT_EQ(AgentEvents::agentIdentifierWithin(&*unnamedAgent), "org.perch.PerchAgent");
+    EXPECT_EQ(AgentEvents::agentIdentifierWithin(nullptr), "org.perch.PerchAgent");
+}
+
 class PerchScanProcessTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override { ASSERT_TRUE(mFolder.isValid()); }
@@ -45,7 +67,9 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PERCH_SCAN_LOG"), logPath);
         mProcess.setProcessEnvironment(env);
-        mProcess.start(QStringLiteral(PERCH_SCAN_APP "/Contents/MacOS/PerchScan"), {});
+        mProcess.start(mTree.makeScanApp(QStringLiteral("PerchScan.app")) +
+                           QStringLiteral("/Contents/MacOS/PerchScan"),
+                       {});
         ASSERT_TRUE(mProcess.waitForStarted());
     }
 
@@ -64,6 +88,7 @@ protected:
         return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
 
+    BundleTree mTree;
     QTemporaryDir mFolder;
     QString mLogPath = mFolder.filePath(QStringLiteral("scan.log"));
     QProcess mProcess;

@@ -1,6 +1,8 @@
 // Where the preferences file is looked for, on both sides of system 10.8, and the cached version.
 #include "SettingsFixture.h"
 
+#include "RunIdentifiers.h"
+
 #include "platform/system/SystemVersion.h"
 #include "settings/PreferencesLocation.h"
 
@@ -56,7 +58,8 @@ TEST_F(PlistPathTest, BothSidesOf10_8WithEachCombinationOfFiles) {
                      << "version " << std::hex << c.version << ", file with extension "
                      << c.withExtension << ", bare file " << c.bare);
         writeFiles(c.withExtension, c.bare);
-        EXPECT_EQ(preferencesFilePath(preferencesFolder(), "org.perch.PerchScan", c.version),
+        EXPECT_EQ(preferencesFilePath(preferencesFolder(),
+                                      perch::test::mainAppIdentifier().toStdString(), c.version),
                   preferencesPath(!c.bareChosen));
     }
 }
@@ -111,11 +114,9 @@ TEST(SystemVersionCacheTest, VersionIsAskedOnceAndAFailureAgain) {
 }
 
 TEST_F(PlistPathTest, NoPathWithoutMainApplicationOrUsableIdentifier) {
-    const Value scanInfo = perch::test::BundleTree::builtInfo(QStringLiteral(PERCH_CONTRACT_APP));
-    const QString program = QStringLiteral(PERCH_CONTRACT_APP "/Contents/MacOS/PerchScan");
     struct Case {
         const char* name;
-        std::optional<Value> identifier; // nullopt: no main application at all
+        std::optional<Value> identifier; // nullopt: no main application at all; Null: no key
     };
     const Case cases[] = {
         {"no main application", std::nullopt},
@@ -131,12 +132,8 @@ TEST_F(PlistPathTest, NoPathWithoutMainApplicationOrUsableIdentifier) {
         if (!c.identifier) {
             agent = other.makeAgent(QStringLiteral("PerchAgent.app"));
         } else {
-            Dictionary info = *scanInfo.asDictionary();
-            std::erase_if(info,
-                          [](const auto& entry) { return entry.first == "CFBundleIdentifier"; });
-            if (!c.identifier->isNull())
-                info.emplace_back("CFBundleIdentifier", *c.identifier);
-            other.makeBundle(QStringLiteral("PerchScan.app"), Value(info), program);
+            other.makeMainApp(QStringLiteral("PerchScan.app"),
+                              {{"CFBundleIdentifier", *c.identifier}});
             agent = other.makeAgent(QStringLiteral("PerchScan.app/Contents/PerchAgent.app"));
         }
         EXPECT_EQ(

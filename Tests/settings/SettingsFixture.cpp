@@ -1,5 +1,7 @@
 #include "SettingsFixture.h"
 
+#include "RunIdentifiers.h"
+
 #include "platform/autostart/AutostartFolder.h"
 
 #include <QDir>
@@ -8,15 +10,6 @@
 #include <filesystem>
 
 namespace perch::test {
-namespace {
-
-std::string mainAppIdentifier() {
-    const Value info = BundleTree::builtInfo(QStringLiteral(PERCH_CONTRACT_APP));
-    const Value* identifier = info.find("CFBundleIdentifier");
-    return identifier && identifier->isString() ? *identifier->asString() : std::string();
-}
-
-} // namespace
 
 void SettingsTest::SetUp() {
     AgentTest::SetUp();
@@ -34,7 +27,7 @@ QString SettingsTest::preferencesFolder() {
 }
 
 QString SettingsTest::preferencesPath(bool withExtension) {
-    return preferencesFolder() + QLatin1Char('/') + QString::fromStdString(mainAppIdentifier()) +
+    return preferencesFolder() + QLatin1Char('/') + mainAppIdentifier() +
            (withExtension ? QStringLiteral(".plist") : QString());
 }
 

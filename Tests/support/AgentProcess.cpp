@@ -1,5 +1,6 @@
 #include "AgentProcess.h"
 
+#include "RunIdentifiers.h"
 #include "TestSupport.h"
 
 #include <QDBusConnection>
@@ -31,13 +32,11 @@ bool startAgentProcess(QProcess& process, const QString& agentPath,
 }
 
 bool agentOwnsItsName() {
-    return QDBusConnection::sessionBus().interface()->isServiceRegistered(
-        QStringLiteral("org.perch.PerchAgent"));
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(agentIdentifier());
 }
 
 QVariantMap agentStatus() {
-    QDBusInterface diagnostics(QStringLiteral("org.perch.PerchAgent"),
-                               QStringLiteral("/org/perch/Agent"),
+    QDBusInterface diagnostics(agentIdentifier(), QStringLiteral("/org/perch/Agent"),
                                QStringLiteral("org.perch.Agent1.Diagnostics"));
     const QDBusReply<QVariantMap> reply = diagnostics.call(QStringLiteral("GetStatus"));
     return reply.isValid() ? reply.value() : QVariantMap{};

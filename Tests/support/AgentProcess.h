@@ -21,10 +21,11 @@ bool startAgentProcess(QProcess& process, const QString& agentPath,
                        const QProcessEnvironment& environment,
                        QProcess::ProcessChannelMode output = QProcess::ForwardedChannels);
 
-// Whether an agent owns the agent's bus name on the session bus: up and past its start.
+// Whether an agent owns the bus name of this run's agent identifier on the session bus: up and
+// past its start.
 bool agentOwnsItsName();
 
-// What the agent that owns the agent's bus name tells of itself over its diagnostics interface;
+// What the agent that owns that bus name tells of itself over its diagnostics interface;
 // empty when no agent answers.
 QVariantMap agentStatus();
 

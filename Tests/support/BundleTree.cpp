@@ -1,5 +1,6 @@
 #include "BundleTree.h"
 
+#include "RunIdentifiers.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/PropertyList.h"
 
@@ -29,9 +30,12 @@ void copyTree(const QString& from, const QString& to) {
     }
 }
 
-Value withOverrides(const Value& info, const Dictionary& overrides) {
+// info with the identifier given, then overrides applied in order.
+Value withOverrides(const Value& info, const QString& identifier, const Dictionary& overrides) {
     Dictionary merged = info.asDictionary() ? *info.asDictionary() : Dictionary{};
-    for (const auto& [key, value] : overrides) {
+    Dictionary changes{{"CFBundleIdentifier", Value(identifier.toStdString())}};
+    changes.insert(changes.end(), overrides.begin(), overrides.end());
+    for (const auto& [key, value] : changes) {
         std::erase_if(merged, [&key](const auto& entry) { return entry.first == key; });
         if (!value.isNull())
             merged.emplace_back(key, value);
@@ -86,11 +90,25 @@ QString BundleTree::makeBundle(const QString& relativePath, const std::optional<
     return path;
 }
 
-QString BundleTree::makeMainApp(const QString& relativePath) {
-    const QString built = QStringLiteral(PERCH_CONTRACT_APP);
-    return makeBundle(relativePath, builtInfo(built),
-                      built + QStringLiteral("/Contents/MacOS/PerchScan"),
-                      built + QStringLiteral("/Contents/Resources"));
+QString BundleTree::makeCopy(const QString& relativePath, const QString& from,
+                             const QString& identifier, const Dictionary& overrides) {
+    const Value info = builtInfo(from);
+    const Value* executable = info.find("CFBundleExecutable");
+    const QString program = executable && executable->isString()
+                                ? from + QStringLiteral("/Contents/MacOS/") +
+                                      QString::fromStdString(*executable->asString())
+                                : QString();
+    return makeBundle(relativePath, withOverrides(info, identifier, overrides), program,
+                      from + QStringLiteral("/Contents/Resources"));
+}
+
+QString BundleTree::makeMainApp(const QString& relativePath, const Dictionary& overrides) {
+    return makeCopy(relativePath, QStringLiteral(PERCH_CONTRACT_APP), mainAppIdentifier(),
+                    overrides);
+}
+
+QString BundleTree::makeScanApp(const QString& relativePath, const Dictionary& overrides) {
+    return makeCopy(relativePath, QStringLiteral(PERCH_SCAN_APP), mainAppIdentifier(), overrides);
 }
 
 void BundleTree::silenceMainApp(const QString& bundlePath, bool endsAtOnce) {
@@ -108,10 +126,7 @@ void BundleTree::silenceMainApp(const QString& bundlePath, bool endsAtOnce) {
 }
 
 QString BundleTree::makeAgent(const QString& relativePath, const Dictionary& overrides) {
-    const QString built = QStringLiteral(PERCH_AGENT_APP);
-    return makeBundle(relativePath, withOverrides(builtInfo(built), overrides),
-                      built + QStringLiteral("/Contents/MacOS/PerchAgent"),
-                      built + QStringLiteral("/Contents/Resources"));
+    return makeCopy(relativePath, QStringLiteral(PERCH_AGENT_APP), agentIdentifier(), overrides);
 }
 
 QString BundleTree::makeStandardLayout() {

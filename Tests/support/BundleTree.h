@@ -12,7 +12,8 @@ namespace perch::test {
 
 // A tree of real bundles in a temporary folder: main applications, the agent inside one of them,
 // data sources. Programs are hard links to (or copies of) the built ones, so /proc shows each at
-// its place in this tree.
+// its place in this tree. The agents and main applications carry the identifiers of this run
+// (RunIdentifiers.h) unless a test gives others.
 class BundleTree {
 public:
     BundleTree();
@@ -25,16 +26,25 @@ public:
     QString makeBundle(const QString& relativePath, const std::optional<Value>& info,
                        const QString& program = {}, const QString& resourcesFrom = {});
 
-    // The contract fixture as the main application, with the build's Info.plist, program and
-    // resources (Tests/fixtures/contract-app).
-    QString makeMainApp(const QString& relativePath);
+    // The contract fixture as the main application, with the build's Info.plist (the run's main
+    // application identifier, then overrides as for makeAgent), program and resources
+    // (Tests/fixtures/contract-app).
+    QString makeMainApp(const QString& relativePath, const Dictionary& overrides = {});
+    // PerchScan itself as the main application, the same way (Apps/PerchScan).
+    QString makeScanApp(const QString& relativePath, const Dictionary& overrides = {});
     // Makes the main application at bundlePath one that never speaks to the agent: its program
     // becomes a script that logs "started pid=N" to PERCH_SCAN_LOG, then ends at once or stays
     // until told to quit.
     static void silenceMainApp(const QString& bundlePath, bool endsAtOnce);
-    // The agent, with the build's Info.plist (overrides replace or, with a Null value, remove
-    // keys), program and resources.
+    // The agent, with the build's Info.plist (the run's agent identifier; overrides replace or,
+    // with a Null value, remove keys), program and resources.
     QString makeAgent(const QString& relativePath, const Dictionary& overrides = {});
+
+    // A copy of the bundle at from (a built or an installed one) at relativePath: its Info.plist
+    // with identifier as CFBundleIdentifier, then overrides as for makeAgent; its program; its
+    // resources. Answers the copy's path.
+    QString makeCopy(const QString& relativePath, const QString& from, const QString& identifier,
+                     const Dictionary& overrides = {});
 
     // The usual layout: Applications/PerchScan.app holding the agent at
     // Contents/Library/LoginItems/PerchAgent.app. Answers the agent's path.

@@ -5,6 +5,7 @@
 #include "AgentProcess.h"
 #include "BundleTree.h"
 #include "ChildProcess.h"
+#include "RunIdentifiers.h"
 #include "Scanner.h"
 #include "TestSupport.h"
 
@@ -19,7 +20,9 @@ namespace {
 
 using perch::test::keyValueLines;
 
-perch::test::ProcessRun agentStatus(const QStringList& options = {}) {
+// `perchctl agent status` with options; without, for the agent of this run.
+perch::test::ProcessRun agentStatus(const QStringList& options = {QStringLiteral("--id"),
+                                                                  perch::test::agentIdentifier()}) {
     return perch::test::runToEnd(perch::test::perchctlPath(),
                                  QStringList{QStringLiteral("agent"), QStringLiteral("status")} +
                                      options);
@@ -62,6 +65,7 @@ TEST_F(DiagnosticsTest, StatusShowsWhatTheAgentSees) {
     auto status = keyValueLines(run.out);
     EXPECT_GE(status.take("Ticks").toULongLong(), 2u);
     // The shipped timings: the Info.plist sets none.
+    const QString mainApp = perch::test::mainAppIdentifier();
     const QMap<QString, QString> expected{
         {"PollInterval", "500"},
         {"DrainTime", "3000"},
@@ -75,15 +79,14 @@ TEST_F(DiagnosticsTest, StatusShowsWhatTheAgentSees) {
         {"DataSourceProblem", ""},
         {"DataSourcesFolder", PERCH_DATA_SOURCES "/"},
         {"LaunchType", "0"},
-        {"MainApplicationIdentifier", "org.perch.PerchScan"},
+        {"MainApplicationIdentifier", mainApp},
         {"MainApplicationName", "PerchScan.app"},
         {"MainApplicationPath", tree.mainAppPath()},
         {"MainApplicationProcesses", ""},
         {"MainApplicationRunning", "false"},
         {"Polling", "true"},
-        {"PreferencesFile", perch::test::preferencesFileFor("org.perch.PerchScan")},
-        {"SettingsProblem",
-         "no preferences file at " + perch::test::preferencesFileFor("org.perch.PerchScan")},
+        {"PreferencesFile", perch::test::preferencesFileFor(mainApp)},
+        {"SettingsProblem", "no preferences file at " + perch::test::preferencesFileFor(mainApp)},
         {"WatchSwitch", "true"},
         {"Watching", "true"},
     };

@@ -14,6 +14,14 @@ pids=""
 cleanup() {
     # The agent's children too: the main application it started.
     pkill -f "$demo/Applications" 2>/dev/null || true
+    # And what the buses started for a name asked for (a desktop's notification service): each
+    # bus forks a helper of its own that starts the service.
+    for pid in $pids; do
+        for helper in $(pgrep -P "$pid"); do
+            pkill -P "$helper" 2>/dev/null || true
+            kill "$helper" 2>/dev/null || true
+        done
+    done
     for pid in $pids; do kill "$pid" 2>/dev/null || true; done
     sleep 0.3
     for pid in $pids; do kill -9 "$pid" 2>/dev/null || true; done
@@ -26,6 +34,14 @@ trap 'exit 143' TERM
 trap 'exit 129' HUP
 
 . "$(cd "$(dirname "$0")" && pwd)/script-helpers.sh"
+identifier() { # identifier BUNDLE: the bundle identifier in its Info.plist (XML, as built)
+    sed -n '/<key>CFBundleIdentifier<\/key>/{n;s|.*<string>\(.*\)</string>.*|\1|p;}' \
+        "$1/Contents/Info.plist"
+}
+own_identifier() { # own_identifier BUNDLE: appends the demo's own element to its identifier
+    sed -i "/<key>CFBundleIdentifier<\/key>/{n;s|</string>|.$run</string>|;}" \
+        "$1/Contents/Info.plist"
+}
 start_bus() { # start_bus NAME: a private dbus-daemon, its address in $demo/NAME.address
     # Started from this shell itself (never inside $(...)), so that its pid is kept for cleanup.
     dbus-daemon --session --nofork --nopidfile --print-address=1 >"$demo/$1.address" 2>/dev/null &
@@ -38,11 +54,18 @@ export HOME="$demo/home" XDG_CONFIG_HOME="$demo/home/.config" XDG_RUNTIME_DIR="$
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$demo/Applications"
 chmod 700 "$XDG_RUNTIME_DIR"
 cp -a "$build/bundles/PerchScan.app" "$demo/Applications/"
-agent_app="$demo/Applications/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app"
+scan_app="$demo/Applications/PerchScan.app"
+agent_app="$scan_app/Contents/Library/LoginItems/PerchAgent.app"
+# The copies carry identifiers of their own, the build's with an element of this run appended: an
+# agent or a PerchScan of the user that runs already neither makes the demo's agent stand aside
+# nor is disturbed by it. The preferences file, named after PerchScan's identifier, follows.
+run="demo_${demo##*.}"
+own_identifier "$scan_app"
+own_identifier "$agent_app"
 export PERCH_DATA_SOURCES_DIR="$build/bundles/TWAIN Data Sources"
 export PERCH_SIM_STATE="$demo/scanner.state"
 export PERCH_SCAN_LOG="$demo/PerchScan.log"
-echo "PerchScan.app, with the agent inside:  $demo/Applications/PerchScan.app"
+echo "PerchScan.app, with the agent inside:  $scan_app ($(identifier "$scan_app"))"
 echo "simulated data source:                 $PERCH_DATA_SOURCES_DIR/PerchSimulator.ds"
 
 say "A desktop of its own: a private session bus, a virtual X display, a tray host"
@@ -80,7 +103,8 @@ cat >"$demo/settings.json" <<JSON
     ]
 }
 JSON
-preferences=$("$bin/perchctl" settings write --binary --id org.perch.PerchScan "$demo/settings.json")
+preferences=$("$bin/perchctl" settings write --binary --id "$(identifier "$scan_app")" \
+    "$demo/settings.json")
 echo "written with perchctl settings write: $preferences"
 # PerchScan's own jobs file: each job scans from SANE's test backend, in a SANE configuration of
 # the demo's own (Debian's dll.conf leaves the test backend out).
@@ -144,7 +168,7 @@ echo "(its first page: $pictures/first-page.png)"
 
 say "PerchScan quits when its job is done; the agent stays, as the preferences keep its icon"
 wait_for 15 grep -q "^quit" "$PERCH_SCAN_LOG" || \
-    pkill -TERM -f "$demo/Applications/PerchScan.app/Contents/MacOS/PerchScan" || true
+    pkill -TERM -f "$scan_app/Contents/MacOS/PerchScan" || true
 news 1
 
 say "Chosen from the menu: \"Scan to Folder\", job 1; the agent starts PerchScan for it"

@@ -4,9 +4,11 @@
 #include "PerchScan/link/ScanLog.h"
 #include "PerchScan/link/StatusReply.h"
 #include "platform/appleevents/AppleEventManager.h"
+#include "platform/core/Bundle.h"
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -14,23 +16,31 @@ namespace ae = perch::ae;
 using perch::AEDesc;
 using perch::AppleEvent;
 
-constexpr std::string_view kAgentBundleIdentifier = "org.perch.PerchAgent";
+constexpr char kAgentBundleIdentifier[] = "org.perch.PerchAgent";
+constexpr char kAgentWithin[] = "/Contents/Library/LoginItems/PerchAgent.app";
 
-AEDesc agentAddress() {
-    return AEDesc{ae::kTypeBundleID,
-                  perch::Bytes(kAgentBundleIdentifier.begin(), kAgentBundleIdentifier.end())};
+AEDesc addressOf(std::string_view identifier) {
+    return AEDesc{ae::kTypeBundleID, perch::Bytes(identifier.begin(), identifier.end())};
 }
 
 } // namespace
 
-AgentEvents::AgentEvents(perch::AppleEventManager& manager, const ScanLog& log)
-    : mManager(manager), mLog(log) {}
+std::string AgentEvents::agentIdentifierWithin(const perch::Bundle* own) {
+    const auto agent =
+        own ? perch::Bundle::withPath(own->bundlePath() + kAgentWithin) : std::nullopt;
+    const auto identifier = agent ? agent->bundleIdentifier() : std::nullopt;
+    return identifier ? *identifier : kAgentBundleIdentifier;
+}
+
+AgentEvents::AgentEvents(perch::AppleEventManager& manager, const ScanLog& log,
+                         std::string agentIdentifier)
+    : mManager(manager), mLog(log), mAgentIdentifier(std::move(agentIdentifier)) {}
 
 std::optional<StatusReply> AgentEvents::queryStatus() {
     AppleEvent reply;
-    const std::int32_t status =
-        mManager.sendMessage(AppleEvent(ae::kClassControl, ae::kCheckStatus), agentAddress(),
-                             ae::kAEWaitReply | ae::kAECanInteract, ae::kAEDefaultTimeout, &reply);
+    const std::int32_t status = mManager.sendMessage(
+        AppleEvent(ae::kClassControl, ae::kCheckStatus), addressOf(mAgentIdentifier),
+        ae::kAEWaitReply | ae::kAECanInteract, ae::kAEDefaultTimeout, &reply);
     if (status != ae::kNoErr) {
         mLog.append(QStringLiteral("status query failed: status=%1").arg(status));
         return std::nullopt;
@@ -61,8 +71,8 @@ std::int32_t AgentEvents::sendConnect(std::int32_t buttonStatus, std::int32_t la
 }
 
 std::int32_t AgentEvents::sendWithoutWaiting(const AppleEvent& event) {
-    const std::int32_t status = mManager.sendMessage(event, agentAddress(), ae::kAECanInteract,
-                                                     ae::kAEDefaultTimeout, nullptr);
+    const std::int32_t status = mManager.sendMessage(
+        event, addressOf(mAgentIdentifier), ae::kAECanInteract, ae::kAEDefaultTimeout, nullptr);
     mLog.append(QStringLiteral("sent %1 status=%2").arg(eventText(event)).arg(status));
     return status;
 }

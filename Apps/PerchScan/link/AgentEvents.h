@@ -5,18 +5,25 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 class ScanLog;
 
 namespace perch {
 class AppleEventManager;
-}
+class Bundle;
+} // namespace perch
 
-// The events PerchScan sends to the agent (bundle identifier org.perch.PerchAgent).
+// The events PerchScan sends to the agent, addressed by the agent's bundle identifier.
 class AgentEvents {
 public:
-    // log must outlive this object.
-    AgentEvents(perch::AppleEventManager& manager, const ScanLog& log);
+    // The identifier of the agent that own carries inside it
+    // (Contents/Library/LoginItems/PerchAgent.app); org.perch.PerchAgent when own is null or that
+    // bundle or its identifier is missing.
+    static std::string agentIdentifierWithin(const perch::Bundle* own);
+
+    // Events go to agentIdentifier; log must outlive this object.
+    AgentEvents(perch::AppleEventManager& manager, const ScanLog& log, std::string agentIdentifier);
 
     // Sends the status query 'evCT'/'CkSt' and waits for the reply; logs
     // "launch type=T data=D" and answers it, or logs "status query failed: REASON" and answers
@@ -35,4 +42,5 @@ private:
 
     perch::AppleEventManager& mManager;
     const ScanLog& mLog;
+    const std::string mAgentIdentifier;
 };
