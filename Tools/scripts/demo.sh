@@ -33,6 +33,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
+# shellcheck source=Tools/scripts/script-helpers.sh
 . "$(cd "$(dirname "$0")" && pwd)/script-helpers.sh"
 identifier() { # identifier BUNDLE: the bundle identifier in its Info.plist (XML, as built)
     sed -n '/<key>CFBundleIdentifier<\/key>/{n;s|.*<string>\(.*\)</string>.*|\1|p;}' \
@@ -75,7 +76,8 @@ export DBUS_SESSION_BUS_ADDRESS
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$demo/display" >/dev/null 2>&1 &
 pids="$pids $!"
 wait_for 10 test -s "$demo/display"
-export DISPLAY=":$(head -n 1 "$demo/display")" QT_QPA_PLATFORM=xcb
+DISPLAY=":$(head -n 1 "$demo/display")"
+export DISPLAY QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY XAUTHORITY
 "$bin/perch-tray-host" watch >"$demo/tray.log" 2>&1 &
 pids="$pids $!"
