@@ -23,6 +23,10 @@ DESKTOP_DEPS := xvfb xauth xdotool x11-utils imagemagick libglib2.0-bin lxqt-pan
 
 INSTALL := Tools/scripts/install-deps.sh
 
+# The builds below call make again (cmake --build); their progress shows as CMake's, without
+# make's "Entering directory" lines.
+MAKEFLAGS += --no-print-directory
+
 # The Debian layout. The recipe's shell asks the compiler for the multiarch name, once g++ is
 # installed.
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=/usr \
