@@ -10,10 +10,10 @@ JOBS       ?= $(shell nproc)
 BUILD_DEPS := cmake make g++ pkg-config qt6-base-dev libqt6svg6 qt6-qpa-plugins \
               libplist-dev libglib2.0-dev libsane-dev nlohmann-json3-dev
 RUN_DEPS   := dbus dbus-bin dbus-daemon libglib2.0-bin qt6-image-formats-plugins
-# What the tests start beyond the run-time packages: busctl (systemd), dpkg-deb, dpkg-shlibdeps
-# and file for the packages test, the X tools, Python for the example main application.
+# What the tests start beyond the run-time packages: busctl (systemd), dpkg-deb, dpkg-shlibdeps,
+# file and lintian for the packages test, the X tools, Python for the example main application.
 TEST_DEPS  := libgtest-dev libgmock-dev desktop-file-utils xvfb xauth xdotool x11-utils \
-              python3-dbus python3-gi libsane1 systemd dpkg-dev file
+              python3-dbus python3-gi libsane1 systemd dpkg-dev file lintian
 PACKAGE_DEPS := dpkg-dev file lintian
 BENCH_DEPS := libbenchmark-dev scanbd
 FUZZ_DEPS  := clang-14 libclang-rt-14-dev
@@ -54,13 +54,14 @@ demo:
 	cmake --build $(BUILD) -j$(JOBS) --target PerchAgent PerchScan PerchSimulator perchctl perch-fake-logind perch-tray-host
 	Tools/scripts/demo.sh $(BUILD)
 
-# Debian packages in $(BUILD), then lintian on them.
+# Debian packages in $(BUILD), then lintian on them: any tag, down to the pedantic and
+# experimental ones, fails unless the package overrides it (cmake/debian/*.lintian-overrides.in).
 package:
 	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) $(PACKAGE_DEPS)
 	$(CONFIGURE)
 	cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && cpack -G DEB
-	lintian --fail-on error $(BUILD)/*.deb
+	lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental $(BUILD)/*.deb
 
 bench:
 	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) $(TEST_DEPS) $(BENCH_DEPS)

@@ -12,10 +12,12 @@
 #include "PerchDataSource.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -77,6 +79,19 @@ protected:
             QString path = line.section(QRegularExpression(" +"), 5);
             path = path.section(" -> ", 0, 0);
             files << path.mid(1);
+        }
+        return files;
+    }
+
+    // The ELF files installed from the packages (programs, libraries, plug-ins).
+    static QStringList elfFiles() {
+        QStringList files;
+        QDirIterator it(root(), QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly) && file.read(4) == "\x7f"
+                                                                  "ELF")
+                files << file.fileName();
         }
         return files;
     }
@@ -167,6 +182,77 @@ TEST_F(PackageTest, DependenciesComeFromTheBinaries) {
             EXPECT_FALSE(depends.contains(unwanted)) << depends.toStdString();
     }
     EXPECT_EQ(field(package("perch-doc")->file, "Architecture"), "all");
+}
+
+// Built as Debian builds: every program, library and plug-in with full RELRO and BIND_NOW,
+// stripped of the .comment and .note sections, and naming neither the source nor the build folder.
+TEST_F(PackageTest, BinariesAreHardenedAndStripped) {
+    const QStringList files = elfFiles();
+    ASSERT_GE(files.size(), 8);
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_TRUE(runToEnd("readelf", {"-dW", file}).out.contains("BIND_NOW"));
+        EXPECT_TRUE(runToEnd("readelf", {"-lW", file}).out.contains("GNU_RELRO"));
+        const QString sections = runToEnd("readelf", {"-SW", file}).out;
+        EXPECT_FALSE(sections.contains(QRegularExpression(R"( \.comment\s)")));
+        EXPECT_FALSE(sections.contains(QRegularExpression(R"( \.note\s)")));
+        EXPECT_FALSE(sections.contains(".debug_"));
+        QFile binary(file);
+        ASSERT_TRUE(binary.open(QIODevice::ReadOnly));
+        const QByteArray bytes = binary.readAll();
+        EXPECT_FALSE(bytes.contains(PERCH_SOURCE_DIR "/"));
+        EXPECT_FALSE(bytes.contains(PERCH_BUILD_DIR "/"));
+    }
+}
+
+// lintian, with every tag shown down to the pedantic and experimental ones, finds nothing that a
+// package does not override with its reason.
+TEST_F(PackageTest, LintianFindsNothingUnexplained) {
+    QStringList arguments{"-I", "-E", "--pedantic"};
+    for (const Package& p : sPackages)
+        arguments << p.file;
+    const auto lintian = runToEnd("lintian", arguments, 600000);
+    ASSERT_NE(lintian.exitCode, -1) << "lintian did not run: " << lintian.err.toStdString();
+    EXPECT_EQ(lintian.exitCode, 0) << lintian.err.toStdString();
+    EXPECT_EQ(lintian.out, "");
+}
+
+// libperchsettings0 carries a symbols file that lists exactly what the library exports, and the
+// ldconfig trigger, without maintainer scripts.
+TEST_F(PackageTest, SettingsLibraryHasSymbolsAndTriggerWithoutScripts) {
+    const Package* p = package("libperchsettings0");
+    ASSERT_TRUE(p);
+    const QString library = root() + PERCH_INSTALLED_LIB "/libperchsettings.so.0";
+    const auto symbols = runToEnd("dpkg-deb", {"-I", p->file, "symbols"});
+    ASSERT_EQ(symbols.exitCode, 0) << symbols.err.toStdString();
+    const QStringList lines = symbols.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    const QString soname = runToEnd("readelf", {"-dW", library})
+                               .out.section("Library soname: [", 1)
+                               .section(u']', 0, 0);
+    EXPECT_EQ(lines.first(), soname + " libperchsettings0 #MINVER#");
+    QSet<QString> listed;
+    for (const QString& line : lines)
+        if (line.startsWith(u' '))
+            listed << line.trimmed().section(u' ', 0, 0);
+
+    // "objdump -T": "<address> g    DF .text  <size>  PERCHSETTINGS_0 perch_settings_new"
+    QSet<QString> exported;
+    const auto table = runToEnd("objdump", {"-T", library});
+    ASSERT_EQ(table.exitCode, 0) << table.err.toStdString();
+    for (const QString& line : table.out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(u' ', Qt::SkipEmptyParts);
+        if (fields.size() >= 4 && fields.at(1) == u"g" && !line.contains("*UND*"))
+            exported << fields.last() + u'@' + fields.at(fields.size() - 2);
+    }
+    EXPECT_FALSE(exported.isEmpty());
+    EXPECT_EQ(listed, exported);
+
+    EXPECT_EQ(runToEnd("dpkg-deb", {"-I", p->file, "triggers"}).out, "activate-noawait ldconfig\n");
+    for (const Package& any : sPackages)
+        for (const char* script : {"preinst", "postinst", "prerm", "postrm"})
+            EXPECT_NE(runToEnd("dpkg-deb", {"-I", any.file, script}).exitCode, 0)
+                << any.name.toStdString() << " has a " << script;
 }
 
 // The installed agent looks in the folder it was built for, where the packages put the data
