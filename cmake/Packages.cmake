@@ -159,7 +159,9 @@ perch_package(settings-dev NAME libperchsettings-dev SECTION libdevel
     SUMMARY "development files for libperchsettings and Perch data sources"
     DESCRIPTION "The headers PerchSettings.h and PerchDataSource.h (the data-source plug-in \
 interface, with the data sources' folder of this build), the link library, a pkg-config file \
-(perchsettings) and a CMake package (find_package(PerchSettings)).")
+(perchsettings) and a CMake package (find_package(PerchSettings)), and the static archive \
+libperchsettings.a."
+    DEPENDS libplist-dev)
 set(CPACK_COMPONENT_SETTINGS-DEV_DEPENDS settings)
 perch_package(docs NAME perch-doc SECTION doc ARCHITECTURE all
     SUMMARY "documentation of the Perch agent for vendors"

@@ -130,7 +130,8 @@ TEST_F(PackageTest, EachPackageHoldsItsParts) {
           multiarchLib + "/libperchsettings.so." PERCH_VERSION}},
         {"libperchsettings-dev",
          {PERCH_INSTALLED_INCLUDE "/PerchSettings.h", PERCH_INSTALLED_INCLUDE "/PerchDataSource.h",
-          multiarchLib + "/libperchsettings.so", multiarchLib + "/pkgconfig/perchsettings.pc",
+          multiarchLib + "/libperchsettings.so", multiarchLib + "/libperchsettings.a",
+          multiarchLib + "/pkgconfig/perchsettings.pc",
           multiarchLib + "/cmake/PerchSettings/PerchSettingsConfig.cmake",
           multiarchLib + "/cmake/PerchSettings/PerchSettingsConfigVersion.cmake"}},
         {"perch-doc",
@@ -169,7 +170,8 @@ TEST_F(PackageTest, DependenciesComeFromTheBinaries) {
          {"libqt6widgets6", "libqt6dbus6", "libplist3", "libglib2.0-0", "libsane1", "libqt6svg6"},
          {}},
         {"libperchsettings0", {"libplist3", "libstdc++6"}, {"libqt6core6"}},
-        {"libperchsettings-dev", {"libperchsettings0 (= " PERCH_VERSION ")"}, {}},
+        // libplist's link library, for programs that link the static archive.
+        {"libperchsettings-dev", {"libperchsettings0 (= " PERCH_VERSION ")", "libplist-dev"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.package.toStdString());
@@ -296,8 +298,8 @@ TEST_F(PackageTest, InstalledAgentFindsItsDataSources) {
 }
 
 // The example settings writer, built against the installed library and headers with its CMake
-// package and with pkg-config, writes what the agent reads; the library exports the C interface
-// alone and needs no Qt.
+// package and with pkg-config, and with the static archive linked in, writes what the agent
+// reads; the library exports the C interface alone and needs no Qt.
 TEST_F(PackageTest, ExampleBuildsAgainstTheInstalledLibrary) {
     const QString lib = root() + PERCH_INSTALLED_LIB;
     const QString library = lib + "/libperchsettings.so.0";
@@ -341,8 +343,18 @@ TEST_F(PackageTest, ExampleBuildsAgainstTheInstalledLibrary) {
                   flags);
     ASSERT_EQ(compiled.exitCode, 0) << compiled.err.toStdString();
 
-    const ScopedEnvironment libraryPath("LD_LIBRARY_PATH", lib);
-    for (const QString& program : {build + "/write_settings", withPkgConfig}) {
+    // With the static archive linked in, by the CMake package's perchsettings_static and by hand,
+    // the program needs no libperchsettings.so.0: it runs where none is found.
+    const QString withArchive = sScratch->path() + "/write_settings_static";
+    const auto linked = runToEnd(
+        "cc",
+        exampleFlags.split(u' ', Qt::SkipEmptyParts) +
+            QStringList{"-std=c99", "-Wall", "-Werror", "-I", root() + PERCH_INSTALLED_INCLUDE,
+                        PERCH_SOURCE_DIR "/examples/write_settings.c", "-o", withArchive,
+                        "-L" + lib, "-l:libperchsettings.a", "-lplist-2.0", "-lstdc++"});
+    ASSERT_EQ(linked.exitCode, 0) << linked.err.toStdString();
+
+    const auto writesPreferences = [](const QString& program) {
         SCOPED_TRACE(program.toStdString());
         const QString identifier = "com.example.Installed";
         QFile::remove(preferencesFileFor(identifier));
@@ -350,7 +362,17 @@ TEST_F(PackageTest, ExampleBuildsAgainstTheInstalledLibrary) {
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out, preferencesFileFor(identifier) + "\n");
         EXPECT_TRUE(settingsRecordInFile(preferencesFileFor(identifier)));
+    };
+    for (const QString& program : {build + "/write_settings_static", withArchive}) {
+        const QString dynamic = runToEnd("readelf", {"-dW", program}).out;
+        EXPECT_TRUE(dynamic.contains("(NEEDED)")) << program.toStdString();
+        EXPECT_FALSE(dynamic.contains("libperchsettings")) << dynamic.toStdString();
+        writesPreferences(program);
     }
+
+    const ScopedEnvironment libraryPath("LD_LIBRARY_PATH", lib);
+    for (const QString& program : {build + "/write_settings", withPkgConfig})
+        writesPreferences(program);
 }
 
 } // namespace
