@@ -257,6 +257,15 @@ TEST_F(PackageTest, SettingsLibraryHasSymbolsAndTriggerWithoutScripts) {
                 << any.name.toStdString() << " has a " << script;
 }
 
+// `perchctl settings --help` names the settings file's page where the packages install it.
+TEST_F(PackageTest, PerchctlNamesTheInstalledDocumentation) {
+    const QString page = PERCH_INSTALLED_DOC "/docs/settings-file.md";
+    EXPECT_TRUE(QFileInfo(root() + page).isFile());
+    const auto help = runToEnd(root() + PERCH_INSTALLED_BIN "/perchctl", {"settings", "--help"});
+    ASSERT_EQ(help.exitCode, 0) << help.err.toStdString();
+    EXPECT_TRUE(help.out.contains(page + "\n")) << help.out.toStdString();
+}
+
 // The installed agent looks in the folder it was built for, where the packages put the data
 // sources; pointed at that folder inside the scratch root, it loads the installed simulator.
 TEST_F(PackageTest, InstalledAgentFindsItsDataSources) {
