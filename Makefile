@@ -8,18 +8,22 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 
 BUILD_DEPS := cmake make g++ pkg-config qt6-base-dev libqt6svg6 qt6-qpa-plugins \
-              libplist-dev libglib2.0-dev libsane-dev nlohmann-json3-dev
+              libplist-dev libglib2.0-dev libsane-dev nlohmann-json3-dev libtiff-dev
 RUN_DEPS   := dbus dbus-bin dbus-daemon libglib2.0-bin qt6-image-formats-plugins
 # What the tests start beyond the run-time packages: busctl (systemd), dpkg-deb, dpkg-shlibdeps,
-# file and lintian for the packages test, the X tools, Python for the example main application.
+# file and lintian for the packages test, the X tools, Python for the example main application,
+# poppler's and ImageMagick's tools that read PerchScan's documents back; Google Benchmark, scanbd,
+# scanimage and img2pdf for the benchmarks, which the tests build and run once each.
 TEST_DEPS  := libgtest-dev libgmock-dev desktop-file-utils xvfb xauth xdotool x11-utils \
-              python3-dbus python3-gi libsane1 systemd dpkg-dev file lintian
+              python3-dbus python3-gi libsane1 systemd dpkg-dev file lintian poppler-utils \
+              imagemagick libbenchmark-dev scanbd sane-utils img2pdf
 PACKAGE_DEPS := dpkg-dev file lintian
-BENCH_DEPS := libbenchmark-dev scanbd
 FUZZ_DEPS  := clang-14 libclang-rt-14-dev
-DESKTOP_DEPS := xvfb xauth xdotool x11-utils imagemagick libglib2.0-bin lxqt-panel xfce4-panel \
-                plasma-desktop kactivitymanagerd gnome-shell gnome-shell-extension-appindicator \
-                sway waybar grim qt6-wayland python3
+DESKTOP_DEPS := xvfb xauth xdotool x11-utils imagemagick libglib2.0-bin lxqt-panel openbox \
+                xfce4-panel xfwm4 plasma-desktop kactivitymanagerd kwin-x11 gnome-shell \
+                gnome-shell-extension-appindicator mate-panel marco cinnamon xapp-sn-watcher \
+                mate-settings-daemon-common sway sway-backgrounds waybar grim qt6-wayland python3 \
+                python3-gi gir1.2-atspi-2.0 at-spi2-core tesseract-ocr tesseract-ocr-eng
 
 INSTALL := Tools/scripts/install-deps.sh
 
@@ -49,7 +53,7 @@ test:
 # The demo needs no test package: a new build is configured without the tests (PERCH_BUILD_TESTS
 # is off unless set), one that has them keeps them.
 demo:
-	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) xvfb xauth
+	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) xvfb xauth libsane1 poppler-utils
 	$(CONFIGURE)
 	cmake --build $(BUILD) -j$(JOBS) --target PerchAgent PerchScan PerchSimulator perchctl perch-fake-logind perch-tray-host
 	Tools/scripts/demo.sh $(BUILD)
@@ -64,18 +68,18 @@ package:
 	lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental $(BUILD)/*.deb
 
 bench:
-	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) $(TEST_DEPS) $(BENCH_DEPS)
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPERCH_BUILD_BENCH=ON -DPERCH_BUILD_TESTS=ON
+	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) $(TEST_DEPS)
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPERCH_BUILD_TESTS=ON
 	cmake --build build-bench -j$(JOBS)
 	Bench/run.sh build-bench
 
-# Real panels (Plasma, GNOME Shell with AppIndicator, LXQt, Xfce, sway with waybar) with the
-# agent; screenshots in $(BUILD)/desktop/.
+# Real panels (Plasma, GNOME Shell with AppIndicator, LXQt, Xfce, MATE, Cinnamon, sway with
+# waybar) with the agent, each as a user of its own (run as root); screenshots in $(BUILD)/desktop/.
 desktop-check:
 	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) $(DESKTOP_DEPS)
 	$(CONFIGURE)
 	cmake --build $(BUILD) -j$(JOBS) --target PerchAgent PerchScan PerchSimulator perchctl \
-		perch-fake-logind
+		perch-fake-logind perch-contract-app
 	Tools/scripts/desktop-check.sh $(BUILD)
 
 fuzz:

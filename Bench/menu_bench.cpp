@@ -16,8 +16,9 @@
 #include "ResidentMemory.h"
 #include "Scanner.h"
 #include "TestSupport.h"
+#include "agent/ButtonWatcher.h"
+#include "agent/MainAppLocator.h"
 #include "agent/PerchAppCntlr.h"
-#include "agent/PerchApp_Utility.h"
 #include "menu/JobMenuItems.h"
 #include "menu/StatusMenuPart.h"
 
@@ -78,7 +79,7 @@ struct Stage {
     perch::test::BundleTree tree;
     perch::test::MainAppLog log;
     const QString agentPath = tree.makeStandardLayout();
-    const PerchApp_Utility utility{perch::test::BundleTree::bundleAt(agentPath)};
+    const perch::agent::MainAppLocator locator{perch::test::BundleTree::bundleAt(agentPath)};
     Stage() {
         perch::test::useDataSources();
         perch::test::setScanner(0, 0);
@@ -91,7 +92,7 @@ struct Stage {
         return perch::test::BundleTree::bundleAt(shared().agentPath);
     }
     bool writePreferences(int entries) {
-        return writePreferencesFile(utility.getPlistPath().toStdString(), settingsRecord(entries),
+        return writePreferencesFile(locator.getPlistPath().toStdString(), settingsRecord(entries),
                                     PreferencesFormat::Binary, nullptr);
     }
 };
@@ -120,7 +121,7 @@ void refreshPictureFiles(benchmark::State& state, bool changed) {
     QImage picture(side, side, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     if (!picture.save(picturePath) ||
-        !writePreferencesFile(Stage::shared().utility.getPlistPath().toStdString(),
+        !writePreferencesFile(Stage::shared().locator.getPlistPath().toStdString(),
                               pictureJobsRecord(picturePath), PreferencesFormat::Binary, nullptr)) {
         state.SkipWithError("cannot write the picture or the preferences");
         return;
@@ -158,7 +159,7 @@ void BM_MenuRefreshFloor(benchmark::State& state) {
         state.SkipWithError("cannot write the preferences");
         return;
     }
-    const QByteArray path = QFile::encodeName(Stage::shared().utility.getPlistPath());
+    const QByteArray path = QFile::encodeName(Stage::shared().locator.getPlistPath());
     QPixmap picture(37, 16);
     picture.fill(Qt::transparent);
     const QIcon icon(picture);
@@ -197,7 +198,7 @@ void BM_StartUpDefaultJobItems(benchmark::State& state) {
     PerchAppCntlr controller(Stage::agent());
     controller.init();
     for (auto _ : state)
-        controller.makeDefMenuItems();
+        controller.menu().makeDefMenuItems();
     controller.applicationWillTerminate({});
 }
 
@@ -208,16 +209,21 @@ struct RunningMainApp {
     RunningMainApp() {
         Stage::shared().writePreferences(10);
         controller.init();
-        controller.launchMainApp();
+        controller.watcher().launchMainApp();
         ready = perch::test::waitFor([this] { return controller.state().mOpenAppStatus; }, 15000);
     }
     ~RunningMainApp() {
         controller.applicationWillTerminate({});
         Stage::shared().log.endAll();
     }
+    // Made at first use; it ends while the application object still stands (the event manager
+    // that its quit sequence sends through is one of the application's children).
     static RunningMainApp& shared() {
-        static RunningMainApp running;
-        return running;
+        static RunningMainApp* running = [] {
+            qAddPostRoutine([] { delete running; });
+            return new RunningMainApp;
+        }();
+        return *running;
     }
 };
 

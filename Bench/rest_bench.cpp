@@ -5,6 +5,7 @@
 #include "BundleTree.h"
 #include "ProcessorTime.h"
 #include "ResidentMemory.h"
+#include "RestPeriod.h"
 #include "Scanner.h"
 
 #include <QProcess>
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr int kWarmUpSeconds = 5;
-constexpr int kRestSeconds = 60;
+constexpr int kFullRestSeconds = 60;
 
 struct Usage {
     double cpuSeconds = 0;
@@ -46,12 +47,13 @@ void BM_AgentAtRestBesideBareTray(benchmark::State& state) {
     QThread::sleep(kWarmUpSeconds);
     const Usage agentBefore = usageOf(agent.processId());
     const Usage bareBefore = usageOf(bare.processId());
+    const int restSeconds = perch::bench::restSeconds(kFullRestSeconds);
     for (auto _ : state)
-        QThread::sleep(kRestSeconds);
+        QThread::sleep(static_cast<unsigned long>(restSeconds));
     const Usage agentAfter = usageOf(agent.processId());
     const Usage bareAfter = usageOf(bare.processId());
 
-    const double seconds = kRestSeconds * static_cast<double>(state.iterations());
+    const double seconds = restSeconds * static_cast<double>(state.iterations());
     state.counters["agent_cpu_percent"] =
         100.0 * (agentAfter.cpuSeconds - agentBefore.cpuSeconds) / seconds;
     state.counters["bare_cpu_percent"] =

@@ -9,6 +9,7 @@
 #include "BundleTree.h"
 #include "CallDataSource.h"
 #include "ProcessorTime.h"
+#include "RestPeriod.h"
 #include "SaneTestBackend.h"
 #include "SaneTimings.h"
 #include "SaneWatcher.h"
@@ -30,7 +31,7 @@
 namespace {
 
 constexpr int kWarmUpSeconds = 5;
-constexpr int kRestSeconds = 60;
+constexpr int kFullRestSeconds = 60;
 constexpr const char* kScanbd = "/usr/sbin/scanbd";
 const QByteArray kDevice = "device a\noption scan bool\noption email bool\n";
 
@@ -169,9 +170,10 @@ void BM_IdleAgentWithSaneBesideScanbd(benchmark::State& state) {
     const double agentBefore = perch::test::processorSeconds(agentPid);
     const double watcherBefore = perch::test::threadProcessorSeconds(agentPid, watcher);
     const double scanbdBefore = perch::test::processorSeconds(scanbdPid);
+    const int restSeconds = perch::bench::restSeconds(kFullRestSeconds);
     for (auto _ : state)
-        QThread::sleep(kRestSeconds);
-    const double seconds = kRestSeconds * static_cast<double>(state.iterations());
+        QThread::sleep(static_cast<unsigned long>(restSeconds));
+    const double seconds = restSeconds * static_cast<double>(state.iterations());
     const double agentPercent =
         100.0 * (perch::test::processorSeconds(agentPid) - agentBefore) / seconds;
     const double scanbdPercent =

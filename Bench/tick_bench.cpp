@@ -3,8 +3,10 @@
 // does the work, dispatched by the event loop once per iteration.
 #include "BundleTree.h"
 #include "Scanner.h"
+#include "agent/ButtonWatcher.h"
+#include "agent/DataSourceBridge.h"
+#include "agent/MainAppLocator.h"
 #include "agent/PerchAppCntlr.h"
-#include "agent/PerchApp_Utility.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -40,14 +42,15 @@ struct Agent {
         perch::test::useDataSources();
         perch::test::setScanner(0, 0);
         controller.init();
-        controller.terminateTimer(); // the benchmark drives the ticks itself
+        controller.watcher().terminateTimer(); // the benchmark drives the ticks itself
     }
 };
 
 void BM_BareDataSourceCallFromTimer(benchmark::State& state) {
     Agent agent;
-    PerchApp_Utility utility(perch::test::BundleTree::bundleAt(agent.agentPath));
-    const auto function = utility.dsBtnFunctionCheck();
+    const perch::agent::MainAppLocator locator(perch::test::BundleTree::bundleAt(agent.agentPath));
+    perch::agent::DataSourceBridge bridge(locator);
+    const auto function = bridge.dsBtnFunctionCheck();
     if (!function) {
         state.SkipWithError("the simulated data source did not load");
         return;
@@ -60,8 +63,8 @@ void BM_BareDataSourceCallFromTimer(benchmark::State& state) {
 
 void BM_TickWithUnchangedReading(benchmark::State& state) {
     Agent agent;
-    runFromTimer(state, [&agent] { agent.controller.checkConnectStatus(nullptr); });
-    if (agent.controller.state().mConnectErr != 0)
+    runFromTimer(state, [&agent] { agent.controller.watcher().checkConnectStatus(nullptr); });
+    if (agent.controller.watcher().connectErr() != 0)
         state.SkipWithError("the reading was not the usable scanner");
 }
 

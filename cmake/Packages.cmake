@@ -123,10 +123,10 @@ scanners that SANE drives."
     DEPENDS libqt6svg6
     RECOMMENDS qt6-image-formats-plugins)
 perch_package(reference NAME perchscan SECTION utils
-    SUMMARY "reference scanning application for the Perch agent"
-    DESCRIPTION "PerchScan.app plays the scanning application's side of the Perch agent's \
-contract, with the agent inside its bundle: for trying the agent and for tests. Not for \
-vendors' packages."
+    SUMMARY "scanning application for SANE scanners, with the Perch agent"
+    DESCRIPTION "PerchScan.app scans with any SANE scanner, from the scanner's button or the \
+jobs in the Perch agent's menu, into PDF, PNG, JPEG or TIFF documents in a folder, a mail, a \
+print or an application; the agent is inside its bundle. Not for vendors' packages."
     DEPENDS libqt6svg6
     RECOMMENDS perch-tools)
 perch_package(tools NAME perch-tools SECTION devel

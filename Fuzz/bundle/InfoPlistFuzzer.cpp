@@ -10,9 +10,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace {
+
+// The folder made for the bundle, removed when the process exits.
+std::string& madeFolder() {
+    static std::string folder;
+    return folder;
+}
 
 // A bundle folder of this process's own, made once: in memory where there is /dev/shm, since a
 // file system that discards freed blocks makes each rewrite wait on the disk.
@@ -23,6 +31,11 @@ const std::string& bundlePath() {
         const char* folder = mkdtemp(inMemory) ? inMemory : mkdtemp(onDisk);
         if (!folder)
             std::abort();
+        madeFolder() = folder;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(madeFolder(), ignored);
+        });
         const std::string bundle = std::string(folder) + "/Fuzz.app";
         mkdir(bundle.c_str(), 0700);
         mkdir((bundle + "/Contents").c_str(), 0700);

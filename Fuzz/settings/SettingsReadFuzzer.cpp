@@ -12,12 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto preferences = perch::plist::parse(data, size);
     const perch::Bytes* archive =
         preferences ? perch::menu::settingsArchive(*preferences) : nullptr;
-    const auto record = archive ? perch::menu::decodeSettingsArchive(*archive) : std::nullopt;
+    const auto record = archive ? perch::menu::decodeDataToDict(*archive) : std::nullopt;
     if (!record)
         return 0;
     (void)perch::menu::readSettingsRecord(*record);
     if (const perch::Value* jobs = perch::menu::jobList(*record))
-        for (const perch::menu::JobRecord& job : perch::menu::readJobRecords(*jobs))
-            (void)job.tag();
+        (void)perch::menu::readJobRecords(*jobs);
     return 0;
 }

@@ -1,7 +1,7 @@
 // Arbitrary bytes as the data of the agent's status reply ('Rtrn', 'appa'), read as the reference
 // main application reads them: both integers, or nothing; never a crash, a hang or an unbounded
 // allocation.
-#include "StatusReply.h"
+#include "PerchScan/link/StatusReply.h"
 
 #include <cstddef>
 #include <cstdint>

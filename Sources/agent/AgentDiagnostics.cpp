@@ -1,8 +1,11 @@
 #include "agent/AgentDiagnostics.h"
 
+#include "agent/AgentLog.h"
+#include "agent/ButtonWatcher.h"
 #include "agent/PerchAppCntlr.h"
-#include "agent/PerchApp_Utility.h"
 #include "link/LaunchStatus.h"
+#include "link/MainAppLink.h"
+#include "menu/StatusMenuPart.h"
 #include "platform/workspace/Workspace.h"
 
 #include <QDBusConnection>
@@ -11,6 +14,10 @@ AgentDiagnostics::AgentDiagnostics(PerchAppCntlr* controller)
     : QObject(controller), mController(controller) {
     mRegistered = QDBusConnection::sessionBus().registerObject(
         kObjectPath, this, QDBusConnection::ExportScriptableSlots);
+    if (!mRegistered)
+        qCWarning(lcMainApp).noquote()
+            << "the diagnostics cannot be served: the object" << kObjectPath
+            << "is taken on this connection, or there is no session bus";
 }
 
 AgentDiagnostics::~AgentDiagnostics() {
@@ -22,45 +29,46 @@ QVariantMap AgentDiagnostics::status() const {
     const PerchAppCntlr* controller = mController.data();
     if (!controller)
         return {};
-    const PerchApp_Utility& utility = controller->utility();
-    const auto mainApp = utility.mainAppBundle();
+    const perch::agent::MainAppLocator& locator = controller->locator();
+    const perch::agent::DataSourceBridge& bridge = controller->dataSource();
+    const perch::agent::ButtonWatcher& watcher = controller->watcher();
+    const auto mainApp = locator.mainAppBundle();
     const auto identifier = mainApp ? mainApp->bundleIdentifier() : std::nullopt;
-    const LaunchStatus launch =
-        launchStatusFor(controller->state().mButtonStatus, controller->state().mConnectErr,
-                        controller->state().mScanModeNum);
-    const QString dataSource = utility.stringFromInfoDict(QStringLiteral("QMDataSourceName"));
-    const QString mainAppPath = utility.getMainAppPath();
+    const LaunchStatus launch = launchStatusFor(watcher.buttonStatus(), watcher.connectErr(),
+                                                controller->link().scanModeNum());
+    const QString dataSource = locator.stringFromInfoDict(QStringLiteral("QMDataSourceName"));
+    const QString mainAppPath = locator.getMainAppPath();
     QStringList processes;
     if (!mainAppPath.isEmpty())
         for (const pid_t pid : perch::Workspace::shared().applicationProcesses(mainAppPath))
             processes << QString::number(pid);
     return {
-        {QStringLiteral("ConnectionStatus"), controller->state().mConnectErr},
-        {QStringLiteral("ButtonStatus"), controller->state().mButtonStatus},
-        {QStringLiteral("Polling"), controller->isPolling()},
-        {QStringLiteral("Ticks"), static_cast<qulonglong>(controller->ticks())},
+        {QStringLiteral("ConnectionStatus"), watcher.connectErr()},
+        {QStringLiteral("ButtonStatus"), watcher.buttonStatus()},
+        {QStringLiteral("Polling"), watcher.isPolling()},
+        {QStringLiteral("Ticks"), static_cast<qulonglong>(watcher.ticks())},
         {QStringLiteral("PollInterval"),
-         static_cast<qint64>(controller->buttonWatcherTimings().pollInterval.count())},
-        {QStringLiteral("DrainTime"),
-         static_cast<qint64>(controller->buttonWatcherTimings().drain.count())},
+         static_cast<qint64>(watcher.timings().pollInterval.count())},
+        {QStringLiteral("DrainTime"), static_cast<qint64>(watcher.timings().drain.count())},
         {QStringLiteral("LongestReplyWait"),
-         static_cast<qint64>(controller->linkTimings().longestReplyWait.count())},
+         static_cast<qint64>(controller->link().timings().longestReplyWait.count())},
         {QStringLiteral("WatchSwitch"), controller->state().mIsValidWatchingDeviceBtn},
-        {QStringLiteral("Watching"), controller->isValidWatchingDeviceBtn()},
+        {QStringLiteral("Watching"), controller->state().isValidWatchingDeviceBtn()},
         {QStringLiteral("MainApplicationRunning"), controller->state().mOpenAppStatus},
         {QStringLiteral("MainApplicationName"),
-         utility.stringFromInfoDict(QStringLiteral("QMMainAppName"))},
+         locator.stringFromInfoDict(QStringLiteral("QMMainAppName"))},
         {QStringLiteral("MainApplicationPath"), mainAppPath},
         {QStringLiteral("MainApplicationProcesses"), processes.join(u' ')},
         {QStringLiteral("MainApplicationIdentifier"),
          identifier ? QString::fromStdString(*identifier) : QString()},
         {QStringLiteral("LaunchType"), static_cast<qint64>(launch.launchType)},
         {QStringLiteral("DataForScan"), static_cast<qint64>(launch.dataForScan)},
-        {QStringLiteral("AgentBundle"), utility.ownBundlePath()},
-        {QStringLiteral("PreferencesFile"), utility.getPlistPath()},
-        {QStringLiteral("DataSourcesFolder"), utility.dataSourcesFolder()},
+        {QStringLiteral("AgentBundle"), locator.ownBundlePath()},
+        {QStringLiteral("PreferencesFile"), locator.getPlistPath()},
+        {QStringLiteral("SettingsProblem"), controller->menu().settingsProblem()},
+        {QStringLiteral("DataSourcesFolder"), bridge.dataSourcesFolder()},
         {QStringLiteral("DataSource"), dataSource},
-        {QStringLiteral("DataSourceLoaded"), utility.dataSourceLoaded()},
-        {QStringLiteral("DataSourceProblem"), utility.dataSourceProblem()},
+        {QStringLiteral("DataSourceLoaded"), bridge.dataSourceLoaded()},
+        {QStringLiteral("DataSourceProblem"), bridge.dataSourceProblem()},
     };
 }

@@ -1,19 +1,14 @@
-// The button watcher: the start-up drain, the tick, the decision, the launch and the alert.
+// The button watcher: the start-up drain, the tick, the decision and the launch.
 #include "agent/ButtonWatcher.h"
 
 #include "agent/AgentLog.h"
+#include "agent/DataSourceBridge.h"
+#include "agent/MainAppLocator.h"
 #include "agent/PerchApp_Utility.h"
 #include "platform/core/Bundle.h"
-#include "platform/system/Application.h"
 #include "platform/system/RunLoopMode.h"
-#include "platform/ui/LocalizedText.h"
-#include "platform/ui/TextFormat.h"
-#include "platform/workspace/Workspace.h"
 
-#include <QApplication>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTimer>
 
 #include <array>
@@ -29,19 +24,15 @@ const std::array<QString, 2> sAppIcon = {QStringLiteral("bex_osx"),
 
 constexpr int kDrainLastReading = 20;
 
-// The answer of the alert's default button.
-constexpr std::int32_t kAlertDefaultReturn = 1;
-constexpr std::int32_t kAlertNotMade = -2;
-
-// Why the main application could not be started from bundlePath ("" when utility found none).
-QString launchProblem(const QString& bundlePath, const PerchApp_Utility& utility) {
+// Why the main application could not be started from bundlePath ("" when locator found none).
+QString launchProblem(const QString& bundlePath, const MainAppLocator& locator) {
     if (bundlePath.isEmpty())
         return QStringLiteral("no main application: no bundle named %1 whose program is named %2 "
                               "holds the agent's bundle %3")
-            .arg(utility.stringFromInfoDict(QStringLiteral("QMMainAppName")),
+            .arg(locator.stringFromInfoDict(QStringLiteral("QMMainAppName")),
                  stringByDeletingPathExtension(
-                     utility.stringFromInfoDict(QStringLiteral("QMMainAppName"))),
-                 utility.ownBundlePath());
+                     locator.stringFromInfoDict(QStringLiteral("QMMainAppName"))),
+                 locator.ownBundlePath());
     const auto bundle = Bundle::withPath(bundlePath.toStdString());
     const auto program = bundle ? bundle->executablePath() : std::nullopt;
     const QString programPath = program ? QString::fromStdString(*program) : bundlePath;
@@ -53,9 +44,11 @@ QString launchProblem(const QString& bundlePath, const PerchApp_Utility& utility
 
 } // namespace
 
-ButtonWatcher::ButtonWatcher(AgentState& state, PerchApp_Utility& utility, const Clock& clock,
-                             Callbacks callbacks)
-    : mState(state), mUtility(utility), mClock(clock), mCallbacks(std::move(callbacks)) {}
+ButtonWatcher::ButtonWatcher(const AgentState& state, const MainAppLocator& locator,
+                             DataSourceBridge& bridge, ApplicationLauncher& launcher,
+                             const Clock& clock, Callbacks callbacks)
+    : mState(state), mLocator(locator), mBridge(bridge), mLauncher(launcher), mClock(clock),
+      mCallbacks(std::move(callbacks)) {}
 
 ButtonWatcher::~ButtonWatcher() = default;
 
@@ -70,7 +63,7 @@ void ButtonWatcher::clearDeviceBtnStatus() {
     std::uint32_t usbLocID = 0;
     std::int32_t status = PERCH_CONNECTION_USABLE;
     for (int reading = 0;; ++reading) {
-        status = mUtility.dsButtonStatusCheck(&btnStatus, &usbLocID);
+        status = mBridge.dsButtonStatusCheck(&btnStatus, &usbLocID);
         if (btnStatus == PERCH_BUTTON_NONE)
             break;
         if (mClock.secondsSince1970() - start > drainSeconds)
@@ -78,8 +71,8 @@ void ButtonWatcher::clearDeviceBtnStatus() {
         if (reading == kDrainLastReading)
             break;
     }
-    mState.mConnectErr = status;
-    mState.mButtonStatus = PERCH_BUTTON_NONE;
+    mConnectErr = status;
+    mButtonStatus = PERCH_BUTTON_NONE;
 }
 
 void ButtonWatcher::checkConnectStatus(QTimer*) {
@@ -91,14 +84,14 @@ void ButtonWatcher::checkConnectStatus(QTimer*) {
         return;
     std::uint32_t btnStatus = PERCH_BUTTON_NONE;
     std::uint32_t usbLocID = 0;
-    const std::int32_t status = mUtility.dsButtonStatusCheck(&btnStatus, &usbLocID);
+    const std::int32_t status = mBridge.dsButtonStatusCheck(&btnStatus, &usbLocID);
     checkScannerAction(status, btnStatus);
 }
 
 void ButtonWatcher::checkScannerAction(std::int32_t connectStatus, std::uint32_t btnStatus) {
-    if (connectStatus == mState.mConnectErr && btnStatus == mState.mButtonStatus)
+    if (connectStatus == mConnectErr && btnStatus == mButtonStatus)
         return;
-    const std::int32_t previous = mState.mConnectErr;
+    const std::int32_t previous = mConnectErr;
     if (mState.mOpenAppStatus)
         mCallbacks.transConnectInfo(static_cast<std::int16_t>(connectStatus), btnStatus,
                                     mState.mOpenAppStatus);
@@ -107,8 +100,8 @@ void ButtonWatcher::checkScannerAction(std::int32_t connectStatus, std::uint32_t
     else if (mState.mStartingAppPlugInScn && previous == PERCH_CONNECTION_UNUSABLE &&
              connectStatus == PERCH_CONNECTION_USABLE)
         launchMainApp();
-    mState.mConnectErr = connectStatus;
-    mState.mButtonStatus = btnStatus;
+    mConnectErr = connectStatus;
+    mButtonStatus = btnStatus;
     mCallbacks.connectionChanged(connectStatus);
     // Job items can be chosen only with a usable scanner.
     if ((previous == PERCH_CONNECTION_USABLE) != (connectStatus == PERCH_CONNECTION_USABLE))
@@ -118,12 +111,12 @@ void ButtonWatcher::checkScannerAction(std::int32_t connectStatus, std::uint32_t
 bool ButtonWatcher::launchMainApp() {
     if (mState.mOpenAppStatus)
         return true;
-    const QString path = mUtility.getMainAppPath();
-    using OpenResult = Workspace::OpenResult;
+    const QString path = mLocator.getMainAppPath();
+    using OpenResult = ApplicationLauncher::OpenResult;
     OpenResult result = OpenResult::Failed;
     if (!path.isEmpty()) {
         terminateTimer();
-        result = Workspace::shared().openApplication(path);
+        result = mLauncher.openApplication(path);
         if (result == OpenResult::Failed)
             runTimer();
     }
@@ -135,30 +128,10 @@ bool ButtonWatcher::launchMainApp() {
             << "the main application runs or is starting; not started again:" << path;
     } else {
         qCWarning(lcLaunch).noquote()
-            << "cannot start the main application:" << launchProblem(path, mUtility);
-        showAlert();
+            << "cannot start the main application:" << launchProblem(path, mLocator);
+        mCallbacks.showAlert();
     }
     return opened;
-}
-
-std::int32_t ButtonWatcher::showAlert() {
-    const QString appName =
-        stringByDeletingPathExtension(mUtility.stringFromInfoDict(QStringLiteral("QMMainAppName")));
-    if (Application* app = Application::shared())
-        app->activateIgnoringOtherApps(true);
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return kAlertNotMade;
-
-    const QString error = localizedText(QStringLiteral("Error"), mUtility.ownBundle());
-    QMessageBox alert(QMessageBox::Critical, error, error);
-    alert.setInformativeText(formatWithString(
-        localizedText(QStringLiteral("Err_Message"), mUtility.ownBundle()), appName));
-    QPushButton* ok = alert.addButton(localizedText(QStringLiteral("OK"), mUtility.ownBundle()),
-                                      QMessageBox::AcceptRole);
-    alert.setDefaultButton(ok);
-    RunLoopMode::ModalScope modal;
-    alert.exec();
-    return alert.clickedButton() == ok ? kAlertDefaultReturn : 0;
 }
 
 void ButtonWatcher::setTimings(const ButtonWatcherTimings& timings) {

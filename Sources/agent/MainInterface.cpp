@@ -2,9 +2,10 @@
 
 #include "agent/AgentDiagnostics.h"
 #include "agent/AgentTimings.h"
+#include "agent/ButtonWatcher.h"
 #include "agent/PerchAppCntlr.h"
-#include "agent/PerchApp_Utility.h"
 #include "agent/VersionPanelSource.h"
+#include "link/MainAppLink.h"
 #include "platform/appleevents/AppleEventManager.h"
 #include "platform/core/Bundle.h"
 #include "platform/system/Application.h"
@@ -19,11 +20,11 @@ bool loadMainInterface(perch::Application& application) {
     // The controller, and with it the panel, lives as long as the application object.
     auto* controller = new PerchAppCntlr(own ? std::optional<perch::Bundle>(*own) : std::nullopt);
     controller->setParent(&application);
-    controller->setButtonWatcherTimings(buttonWatcherTimingsFrom(own));
-    controller->setLinkTimings(linkTimingsFrom(own));
+    controller->watcher().setTimings(buttonWatcherTimingsFrom(own));
+    controller->link().setTimings(linkTimingsFrom(own));
     controller->init();
     controller->setVersionPanel(
-        std::make_unique<perch::panel::VersionPanel>(versionPanelSource(controller->utility())));
+        std::make_unique<perch::panel::VersionPanel>(versionPanelSource(controller->locator())));
     application.setDelegate(controller);
     controller->awakeFromNib();
     // Owned by the controller; a bus that refuses the object leaves the agent as it is.

@@ -1,69 +1,84 @@
-// The parts made and wired; start-up, quit, workspace notifications, and the operations, each
-// delegated to its part.
+// The parts made and wired; start-up, quit and the workspace's notifications.
 #include "agent/PerchAppCntlr.h"
 
 #include "agent/AgentLog.h"
 #include "agent/ButtonWatcher.h"
+#include "agent/LaunchAlert.h"
 #include "agent/PerchApp_Utility.h"
 #include "link/MainAppLink.h"
 #include "menu/StatusMenuPart.h"
 #include "panel/VersionPanel.h"
 #include "platform/appleevents/AppleEventManager.h"
 #include "platform/system/Clock.h"
-
-#include <QTimer>
+#include "platform/workspace/Workspace.h"
 
 PerchAppCntlr::PerchAppCntlr(std::optional<perch::Bundle> ownBundle,
                              std::shared_ptr<perch::AgentState> state)
-    : mUtility(std::move(ownBundle)), mState(std::move(state)),
-      mLoginItems([this] { return mUtility.ownBundlePath(); }),
-      mLink(std::make_unique<perch::link::MainAppLink>(
-          *mState, perch::link::MainAppLink::Callbacks{
-                       .mainAppPath = [this] { return mUtility.getMainAppPath(); },
-                       .statusQueried =
-                           [this] {
-                               if (mVersionPanel)
-                                   mVersionPanel->orderOut();
-                               runTimer();
-                               menuStateChanged();
-                           },
-                       .launchMainApp = [this] { return launchMainApp(); },
-                       .readSettings = [this] { checkAppDataPlist(true); },
-                   })),
-      mWatcher(std::make_unique<perch::agent::ButtonWatcher>(
-          *mState, mUtility, perch::Clock::system(),
-          perch::agent::ButtonWatcher::Callbacks{
-              .transConnectInfo =
-                  [this](std::int16_t connectStatus, std::uint32_t btnStatus,
-                         std::uint32_t appStatus) {
-                      transConnectInfo(connectStatus, btnStatus, appStatus);
-                  },
-              .connectionChanged =
-                  [this](std::int32_t connectStatus) {
-                      mMenu->setStatusImage(
-                          perch::agent::ButtonWatcher::statusIconName(connectStatus));
-                  },
-              .menuStateChanged = [this] { menuStateChanged(); },
-          })),
-      mMenu(std::make_unique<perch::menu::StatusMenuPart>(
-          *mState, mUtility.ownBundle(),
-          perch::menu::StatusMenuPart::Callbacks{
-              .mainAppPath = [this] { return mUtility.getMainAppPath(); },
-              .preferencesPath = [this] { return mUtility.getPlistPath(); },
-              .askForData = [this] { transAppDataCheck(true); },
-              .loginEntry = [this](bool add) { loginEntry(mUtility.ownBundlePath(), add); },
-              .showAlert = [this] { showAlert(); },
-              .quit =
-                  [this] {
-                      if (perch::Application* app = perch::Application::shared())
-                          app->terminate(this);
-                  },
-              .sendVersionPanel = [this] { transVersionPanelInfo(); },
-              .openVersionPanel = [this] { openVersionPanel(); },
-              .activateMainApp = [this] { transAppActiveWindowInfo(); },
-              .launchMainApp = [this] { launchMainApp(); },
-              .sendScan = [this](std::int32_t jobNumber) { transScanInfo(jobNumber); },
-          })) {
+    : mLocator(std::move(ownBundle)), mDataSource(mLocator), mState(std::move(state)),
+      mLauncher(perch::Workspace::shared()),
+      // The agent's events come to the bus name of its own bundle's identifier.
+      mEvents(perch::AppleEventManager::shared(mLocator.ownBundle())),
+      mLoginItems([this] { return mLocator.ownBundlePath(); }) {
+    using perch::agent::ButtonWatcher;
+    using perch::link::MainAppLink;
+    using perch::menu::StatusMenuPart;
+    mLink = std::make_unique<MainAppLink>(
+        *mState, mEvents, mLauncher,
+        MainAppLink::Callbacks{
+            .mainAppPath = [this] { return mLocator.getMainAppPath(); },
+            .deviceReading =
+                [this] {
+                    return MainAppLink::DeviceReading{mWatcher->connectErr(),
+                                                      mWatcher->buttonStatus()};
+                },
+            .buttonReported =
+                [this](std::uint32_t btnStatus) { mWatcher->noteButtonStatus(btnStatus); },
+            .statusQueried =
+                [this] {
+                    if (mVersionPanel)
+                        mVersionPanel->orderOut();
+                    mWatcher->runTimer();
+                    mMenu->menuStateChanged();
+                },
+            .launchMainApp = [this] { return mWatcher->launchMainApp(); },
+            .readSettings = [this] { mMenu->checkAppDataPlist(true); },
+        });
+    mWatcher = std::make_unique<ButtonWatcher>(
+        *mState, mLocator, mDataSource, mLauncher, perch::Clock::system(),
+        ButtonWatcher::Callbacks{
+            .transConnectInfo =
+                [this](std::int16_t connectStatus, std::uint32_t btnStatus,
+                       std::uint32_t appStatus) {
+                    mLink->transConnectInfo(connectStatus, btnStatus, appStatus);
+                },
+            .connectionChanged =
+                [this](std::int32_t connectStatus) {
+                    mMenu->setStatusImage(ButtonWatcher::statusIconName(connectStatus));
+                },
+            .menuStateChanged = [this] { mMenu->menuStateChanged(); },
+            .showAlert = [this] { perch::agent::showAlert(mLocator); },
+        });
+    mMenu = std::make_unique<StatusMenuPart>(
+        *mState, mLocator.ownBundle(),
+        StatusMenuPart::Callbacks{
+            .mainAppPath = [this] { return mLocator.getMainAppPath(); },
+            .preferencesPath = [this] { return mLocator.getPlistPath(); },
+            .connectStatus = [this] { return mWatcher->connectErr(); },
+            .askForData = [this] { mLink->transAppDataCheck(true); },
+            .loginEntry = [this](bool add) { updateLoginItem(add); },
+            .showAlert = [this] { perch::agent::showAlert(mLocator); },
+            .quit = [this] { quitAgent(); },
+            .sendVersionPanel = [this] { mLink->transVersionPanelInfo(); },
+            .openVersionPanel = [this] { openVersionPanel(); },
+            .activateMainApp = [this] { mLink->transAppActiveWindowInfo(); },
+            .launchMainApp = [this] { mWatcher->launchMainApp(); },
+            .sendScan = [this](std::int32_t jobNumber) { mLink->transScanInfo(jobNumber); },
+            .launchForJob =
+                [this](std::int32_t jobNumber) {
+                    mLink->setScanModeNum(jobNumber);
+                    mWatcher->launchMainApp();
+                },
+        });
     // Children, so that the controller's object tree shows the parts' Qt objects.
     mLink->setParent(this);
     mWatcher->setParent(this);
@@ -74,31 +89,31 @@ PerchAppCntlr::~PerchAppCntlr() = default;
 
 PerchAppCntlr* PerchAppCntlr::init() {
     mState->mIsValidWatchingDeviceBtn = true;
-    setAppleEvent();
-    clearDeviceBtnStatus();
+    mLink->setAppleEvent();
+    mWatcher->clearDeviceBtnStatus();
     mState->mOpenAppStatus = checkLaunchedMainApp();
-    mState->mScanModeNum = 0;
-    terminateTimer();
-    mLink->setTarget(getTargetDescriptor());
-    makeDefMenuItems();
+    mLink->setScanModeNum(0);
+    mWatcher->terminateTimer();
+    mLink->setTarget(perch::link::targetDescriptor(mLocator.mainAppBundle()));
+    mMenu->makeDefMenuItems();
     mState->mStartingAppPlugInScn = false;
     mState->mShowIcnLogInPC = true;
     mState->mAppState = 0;
     mState->mModalFlag = false;
-    const QString driverName = mUtility.stringFromInfoDict(QStringLiteral("QMTwainDriverName"));
-    mMenu->createStatusItem(perch::agent::ButtonWatcher::statusIconName(mState->mConnectErr),
+    const QString driverName = mLocator.stringFromInfoDict(QStringLiteral("QMTwainDriverName"));
+    mMenu->createStatusItem(perch::agent::ButtonWatcher::statusIconName(mWatcher->connectErr()),
                             driverName.isEmpty() ? QString()
                                                  : stringByDeletingPathExtension(driverName));
-    createDefaultMenuItem();
-    while (deleteJunkLoginItem()) {
+    mMenu->createDefaultMenuItem();
+    while (mLoginItems.deleteJunkLoginItem()) {
     }
     // The settings read builds the job items too, so that a tray that reads the menu before
     // opening it (as panels do when the item registers) has it whole; the file is watched from
     // here on for the same reason.
     mMenu->watchPreferences();
-    rebuildMenuFromPreferences();
+    mMenu->rebuildMenuFromPreferences();
     setNotification();
-    runTimer();
+    mWatcher->runTimer();
     return this;
 }
 
@@ -120,13 +135,13 @@ void PerchAppCntlr::removeNotification() {
 }
 
 void PerchAppCntlr::applicationWillTerminate(const perch::Notification&) {
-    terminateTimer();
+    mWatcher->terminateTimer();
     removeNotification();
     if (mState->mOpenAppStatus) {
         qCInfo(lcMainApp) << "the agent quits: quit sent to the main application";
-        transCloseAppInfo();
+        mLink->transCloseAppInfo();
     }
-    loginEntry(mUtility.ownBundlePath(), mState->mShowIcnLogInPC);
+    updateLoginItem(mState->mShowIcnLogInPC);
     mMenu->releaseMenu();
     mLink->setTarget(std::nullopt);
 }
@@ -136,7 +151,7 @@ void PerchAppCntlr::didTerminateApp(const perch::Notification& notification) {
         return;
     const QString endedPath =
         notification.userInfo->value(perch::Workspace::kApplicationPath).toString();
-    const QString mainAppPath = mUtility.getMainAppPath();
+    const QString mainAppPath = mLocator.getMainAppPath();
     if (endedPath.isEmpty() || mainAppPath.isEmpty() || endedPath != mainAppPath)
         return;
     qCInfo(lcMainApp).noquote() << "the main application ended: process"
@@ -147,110 +162,43 @@ void PerchAppCntlr::didTerminateApp(const perch::Notification& notification) {
 
     // A main application that ends before its status query came leaves polling off; nothing else
     // would switch it on again until the machine wakes from sleep.
-    const bool launchPending = !mState->mOpenAppStatus && !isPolling();
+    const bool launchPending = !mState->mOpenAppStatus && !mWatcher->isPolling();
 
     mState->mOpenAppStatus = false;
-    mState->mScanModeNum = 0;
-    mState->mButtonStatus = PERCH_BUTTON_NONE;
-    checkAppDataPlist(false);
-    menuStateChanged();
-    loginEntry(mUtility.ownBundlePath(), mState->mShowIcnLogInPC);
+    mLink->setScanModeNum(0);
+    mWatcher->noteButtonStatus(PERCH_BUTTON_NONE);
+    mMenu->checkAppDataPlist(false);
+    mMenu->menuStateChanged();
+    updateLoginItem(mState->mShowIcnLogInPC);
     if (launchPending)
-        runTimer();
+        mWatcher->runTimer();
     if (!mState->mShowIcnLogInPC)
         if (perch::Application* app = perch::Application::shared())
             app->terminate(nullptr);
 }
 
-void PerchAppCntlr::willPowerOff(const perch::Notification&) {
-    if (perch::Application* app = perch::Application::shared())
-        app->terminate(this);
-}
+void PerchAppCntlr::willPowerOff(const perch::Notification&) { quitAgent(); }
 
-void PerchAppCntlr::wakeUp(const perch::Notification&) { runTimer(); }
+void PerchAppCntlr::wakeUp(const perch::Notification&) { mWatcher->runTimer(); }
 
-void PerchAppCntlr::sleep(const perch::Notification&) { terminateTimer(); }
+void PerchAppCntlr::sleep(const perch::Notification&) { mWatcher->terminateTimer(); }
 
-void PerchAppCntlr::runTimer() { mWatcher->runTimer(); }
-
-void PerchAppCntlr::terminateTimer() { mWatcher->terminateTimer(); }
-
-bool PerchAppCntlr::isPolling() const { return mWatcher->isPolling(); }
-
-std::uint64_t PerchAppCntlr::ticks() const { return mWatcher->ticks(); }
-
-void PerchAppCntlr::setButtonWatcherTimings(const ButtonWatcherTimings& timings) {
-    mWatcher->setTimings(timings);
-}
-
-const ButtonWatcherTimings& PerchAppCntlr::buttonWatcherTimings() const {
-    return mWatcher->timings();
-}
-
-void PerchAppCntlr::setLinkTimings(const LinkTimings& timings) { mLink->setTimings(timings); }
-
-const LinkTimings& PerchAppCntlr::linkTimings() const { return mLink->timings(); }
-
-void PerchAppCntlr::clearDeviceBtnStatus() { mWatcher->clearDeviceBtnStatus(); }
-
-void PerchAppCntlr::checkConnectStatus(QTimer* timer) { mWatcher->checkConnectStatus(timer); }
-
-void PerchAppCntlr::checkScannerAction(std::int32_t connectStatus, std::uint32_t btnStatus) {
-    mWatcher->checkScannerAction(connectStatus, btnStatus);
-}
-
-bool PerchAppCntlr::launchMainApp() { return mWatcher->launchMainApp(); }
-
-std::int32_t PerchAppCntlr::showAlert() { return mWatcher->showAlert(); }
-
-void PerchAppCntlr::setIsValidWatchingDeviceBtn(bool valid) {
-    mState->mIsValidWatchingDeviceBtn = valid;
-}
-
-std::optional<perch::AEDesc> PerchAppCntlr::getTargetDescriptor() {
-    return perch::link::targetDescriptor(mUtility.mainAppBundle());
-}
-
-void PerchAppCntlr::transConnectInfo(std::int16_t connectStatus, std::uint32_t btnStatus,
-                                     std::uint32_t appStatus) {
-    mLink->transConnectInfo(connectStatus, btnStatus, appStatus);
-}
-
-void PerchAppCntlr::transAppDataCheck(bool flag) { mLink->transAppDataCheck(flag); }
-
-void PerchAppCntlr::transCloseAppInfo() { mLink->transCloseAppInfo(); }
-
-void PerchAppCntlr::transAppActiveWindowInfo() { mLink->transAppActiveWindowInfo(); }
-
-void PerchAppCntlr::transVersionPanelInfo() { mLink->transVersionPanelInfo(); }
-
-void PerchAppCntlr::transScanInfo(std::int32_t jobNumber) { mLink->transScanInfo(jobNumber); }
-
-void PerchAppCntlr::setAppleEvent() {
-    // The agent's events come to the bus name of its own bundle's identifier.
-    perch::AppleEventManager::shared(mUtility.ownBundle());
-    mLink->setAppleEvent();
-}
-
-void PerchAppCntlr::handleCheckStatus(const perch::AppleEvent& event, perch::AppleEvent& reply) {
-    mLink->handleCheckStatus(event, reply);
-}
-
-void PerchAppCntlr::handleButtonAction(const perch::AppleEvent& event, perch::AppleEvent& reply) {
-    mLink->handleButtonAction(event, reply);
-}
-
-void PerchAppCntlr::handleChangeValidWatchingDeviceBtn(const perch::AppleEvent& event,
-                                                       perch::AppleEvent& reply) {
-    mLink->handleChangeValidWatchingDeviceBtn(event, reply);
-}
-
-bool PerchAppCntlr::checkLoginItem() { return mLoginItems.checkLoginItem(); }
-
-bool PerchAppCntlr::deleteJunkLoginItem() { return mLoginItems.deleteJunkLoginItem(); }
-
-void PerchAppCntlr::loginEntry(const QString& application, bool addEntry) {
-    mLoginItems.loginEntry(application, addEntry);
+bool PerchAppCntlr::checkLaunchedMainApp() {
+    const QString path = mLocator.getMainAppPath();
+    if (path.isEmpty())
+        return false;
+    bool running = false;
+    for (const QVariantMap& app : mLauncher.launchedApplications()) {
+        if (path != app.value(perch::Workspace::kApplicationPath).toString())
+            continue;
+        // Each of its processes counts: the main application has ended when all of them have.
+        mLauncher.watchProcess(
+            static_cast<pid_t>(
+                app.value(perch::Workspace::kApplicationProcessIdentifier).toLongLong()),
+            path);
+        running = true;
+    }
+    return running;
 }
 
 void PerchAppCntlr::setVersionPanel(std::unique_ptr<perch::panel::VersionPanel> panel) {
@@ -267,32 +215,11 @@ void PerchAppCntlr::openVersionPanel() {
         mVersionPanel->openVersionPanel();
 }
 
-bool PerchAppCntlr::isValidWatchingDeviceBtn() const { return mState->isValidWatchingDeviceBtn(); }
-
-void PerchAppCntlr::checkAppDataPlist(bool createMenu) { mMenu->checkAppDataPlist(createMenu); }
-
-void PerchAppCntlr::createCustomMenuItem(const perch::Value* record, bool createMenu) {
-    mMenu->createCustomMenuItem(record, createMenu);
+void PerchAppCntlr::updateLoginItem(bool add) const {
+    mLoginItems.loginEntry(mLocator.ownBundlePath(), add);
 }
 
-void PerchAppCntlr::makeDefMenuItems() { mMenu->makeDefMenuItems(); }
-
-void PerchAppCntlr::createDefaultMenuItem() { mMenu->createDefaultMenuItem(); }
-
-void PerchAppCntlr::menuNeedsUpdate(QMenu* menu) { mMenu->menuNeedsUpdate(menu); }
-
-void PerchAppCntlr::selectedAction(QAction* sender) { mMenu->selectedAction(sender); }
-
-void PerchAppCntlr::rebuildMenuFromPreferences() { mMenu->rebuildMenuFromPreferences(); }
-
-void PerchAppCntlr::menuStateChanged() { mMenu->menuStateChanged(); }
-
-std::optional<perch::menu::ItemImage>
-PerchAppCntlr::createFuncItemIcon(std::int32_t funcType, const std::optional<QString>& path) {
-    return mMenu->createFuncItemIcon(funcType, path);
-}
-
-void PerchAppCntlr::setJobMenuImg(QAction* item, bool isFoaMenu, std::int32_t btnStatus,
-                                  const std::optional<perch::menu::ItemImage>& funcImg) {
-    mMenu->setJobMenuImg(item, isFoaMenu, btnStatus, funcImg);
+void PerchAppCntlr::quitAgent() {
+    if (perch::Application* app = perch::Application::shared())
+        app->terminate(this);
 }

@@ -1,9 +1,9 @@
 #include "agent/VersionPanelSource.h"
 
-perch::panel::VersionPanel::Source versionPanelSource(const PerchApp_Utility& utility) {
+perch::panel::VersionPanel::Source versionPanelSource(const perch::agent::MainAppLocator& locator) {
     return {
-        [&utility](const QString& key) { return utility.mainAppString(key); },
-        [&utility](const QString& key) { return utility.stringFromInfoDict(key); },
-        utility.ownBundle(),
+        [&locator](const QString& key) { return locator.mainAppString(key); },
+        [&locator](const QString& key) { return locator.stringFromInfoDict(key); },
+        locator.ownBundle(),
     };
 }

@@ -4,15 +4,9 @@
 
 #include "link/LaunchStatus.h"
 #include "link/LinkLog.h"
-#include "platform/appleevents/AppleEventManager.h"
 #include "platform/system/RunLoopMode.h"
-#include "platform/workspace/Workspace.h"
 
 #include <QPointer>
-
-#include <chrono>
-#include <initializer_list>
-#include <utility>
 
 namespace perch::link {
 
@@ -27,36 +21,6 @@ constexpr std::int32_t kRequest = 1;
 // The watch switch's value that turns the watching on; any other turns it off.
 constexpr std::int32_t kWatchOn = 1;
 
-// Sends one event to the main application at target, its parameters attached in the given order.
-// Without an address nothing is built or sent. A waited event blocks this thread until the reply
-// comes or longestWait runs out; the reply is dropped. A send that fails is logged
-// and the agent carries on as if the event had been delivered.
-void sendToMainApp(const std::optional<AEDesc>& target, AEEventClass eventClass, AEEventID eventID,
-                   std::initializer_list<std::pair<AEKeyword, AEDesc>> parameters,
-                   std::int32_t sendMode, std::chrono::milliseconds longestWait = {}) {
-    if (!target)
-        return;
-    AppleEventManager* manager = AppleEventManager::shared();
-    if (!manager)
-        return;
-    AppleEvent event(eventClass, eventID);
-    for (const auto& [keyword, desc] : parameters)
-        event.setParamDescriptor(keyword, desc);
-    std::int32_t status = ae::kNoErr;
-    if ((sendMode & ae::kAEWaitReply) != ae::kAEWaitReply) {
-        status = manager->sendMessage(event, *target, sendMode, ae::kAEDefaultTimeout, nullptr);
-    } else {
-        // No tick may act while the agent waits, even should the wait ever run the event loop.
-        const RunLoopMode::ModalScope waiting;
-        AppleEvent reply;
-        status = manager->sendMessage(event, *target, sendMode,
-                                      static_cast<long>(longestWait.count()), &reply);
-    }
-    if (status != ae::kNoErr)
-        qCInfo(lcMainApp).noquote() << "event" << QString::fromStdString(fourCharCodeText(eventID))
-                                    << "to the main application not delivered: status" << status;
-}
-
 } // namespace
 
 std::optional<AEDesc> targetDescriptor(const std::optional<Bundle>& mainAppBundle) {
@@ -68,12 +32,40 @@ std::optional<AEDesc> targetDescriptor(const std::optional<Bundle>& mainAppBundl
     return AEDesc{ae::kTypeBundleID, Bytes(identifier->begin(), identifier->end())};
 }
 
-MainAppLink::MainAppLink(AgentState& state, Callbacks callbacks)
-    : mState(state), mCallbacks(std::move(callbacks)) {}
+MainAppLink::MainAppLink(AgentState& state, EventTransport* events, ApplicationLauncher& launcher,
+                         Callbacks callbacks)
+    : mState(state), mEvents(events), mLauncher(launcher), mCallbacks(std::move(callbacks)) {}
+
+// Without an address or a transport nothing is built or sent. A waited event blocks this thread
+// until the reply comes or longestWait runs out; the reply is dropped. A send that fails is
+// logged and the agent carries on as if the event had been delivered.
+void MainAppLink::sendToMainApp(AEEventClass eventClass, AEEventID eventID,
+                                std::initializer_list<std::pair<AEKeyword, AEDesc>> parameters,
+                                std::int32_t sendMode, std::chrono::milliseconds longestWait) {
+    if (!mTargetAppAed || !mEvents)
+        return;
+    AppleEvent event(eventClass, eventID);
+    for (const auto& [keyword, desc] : parameters)
+        event.setParamDescriptor(keyword, desc);
+    std::int32_t status = ae::kNoErr;
+    if ((sendMode & ae::kAEWaitReply) != ae::kAEWaitReply) {
+        status =
+            mEvents->sendMessage(event, *mTargetAppAed, sendMode, ae::kAEDefaultTimeout, nullptr);
+    } else {
+        // No tick may act while the agent waits, even should the wait ever run the event loop.
+        const RunLoopMode::ModalScope waiting;
+        AppleEvent reply;
+        status = mEvents->sendMessage(event, *mTargetAppAed, sendMode,
+                                      static_cast<long>(longestWait.count()), &reply);
+    }
+    if (status != ae::kNoErr)
+        qCInfo(lcMainApp).noquote() << "event" << QString::fromStdString(fourCharCodeText(eventID))
+                                    << "to the main application not delivered: status" << status;
+}
 
 void MainAppLink::transConnectInfo(std::int16_t connectStatus, std::uint32_t btnStatus,
                                    std::uint32_t appStatus) {
-    sendToMainApp(mTargetAppAed, ae::kClassPerch, ae::kConnect,
+    sendToMainApp(ae::kClassPerch, ae::kConnect,
                   {{ae::kParam, AEDesc::withInt16(connectStatus)},
                    {ae::kButtonStatus, AEDesc::withInt32(static_cast<std::int32_t>(btnStatus))},
                    {ae::kAppStatus, AEDesc::withInt32(static_cast<std::int32_t>(appStatus))}},
@@ -85,34 +77,31 @@ void MainAppLink::transAppDataCheck(bool) {
     // then keeps its fixed items only.
     if (!mTargetAppAed)
         return;
-    sendToMainApp(mTargetAppAed, ae::kClassPerch, ae::kData, {}, kWaitReplyMode,
-                  mTimings.longestReplyWait);
+    sendToMainApp(ae::kClassPerch, ae::kData, {}, kWaitReplyMode, mTimings.longestReplyWait);
     mCallbacks.readSettings();
 }
 
 void MainAppLink::transCloseAppInfo() {
-    sendToMainApp(mTargetAppAed, ae::kCoreEventClass, ae::kQuitApplication, {}, kNoReplyMode);
+    sendToMainApp(ae::kCoreEventClass, ae::kQuitApplication, {}, kNoReplyMode);
 }
 
 void MainAppLink::transAppActiveWindowInfo() {
-    sendToMainApp(mTargetAppAed, ae::kClassPerch, ae::kActivateWindow,
-                  {{ae::kParam, AEDesc::withInt32(kRequest)}}, kNoReplyMode);
+    sendToMainApp(ae::kClassPerch, ae::kActivateWindow, {{ae::kParam, AEDesc::withInt32(kRequest)}},
+                  kNoReplyMode);
 }
 
 void MainAppLink::transVersionPanelInfo() {
-    sendToMainApp(mTargetAppAed, ae::kClassPerch, ae::kVersionInfo,
-                  {{ae::kParam, AEDesc::withInt32(kRequest)}}, kWaitReplyMode,
-                  mTimings.longestReplyWait);
+    sendToMainApp(ae::kClassPerch, ae::kVersionInfo, {{ae::kParam, AEDesc::withInt32(kRequest)}},
+                  kWaitReplyMode, mTimings.longestReplyWait);
 }
 
 void MainAppLink::transScanInfo(std::int32_t jobNumber) {
-    sendToMainApp(mTargetAppAed, ae::kClassPerch, ae::kScan,
-                  {{ae::kParam, AEDesc::withInt32(jobNumber)}}, kNoReplyMode);
+    sendToMainApp(ae::kClassPerch, ae::kScan, {{ae::kParam, AEDesc::withInt32(jobNumber)}},
+                  kNoReplyMode);
 }
 
 void MainAppLink::setAppleEvent() {
-    AppleEventManager* manager = AppleEventManager::shared();
-    if (!manager)
+    if (!mEvents)
         return;
     // Each handler holds the link weakly: once the link has gone, events change nothing.
     using Handler = void (MainAppLink::*)(const AppleEvent&, AppleEvent&);
@@ -122,11 +111,11 @@ void MainAppLink::setAppleEvent() {
                 (link->*handler)(event, reply);
         };
     };
-    manager->setEventHandler(ae::kClassControl, ae::kCheckStatus,
+    mEvents->setEventHandler(ae::kClassControl, ae::kCheckStatus,
                              forward(&MainAppLink::handleCheckStatus));
-    manager->setEventHandler(ae::kClassPerch, ae::kConnect,
+    mEvents->setEventHandler(ae::kClassPerch, ae::kConnect,
                              forward(&MainAppLink::handleButtonAction));
-    manager->setEventHandler(ae::kClassControl, ae::kWatchSwitch,
+    mEvents->setEventHandler(ae::kClassControl, ae::kWatchSwitch,
                              forward(&MainAppLink::handleChangeValidWatchingDeviceBtn));
 }
 
@@ -138,14 +127,14 @@ void MainAppLink::countSenderAsMainApp() {
     const QString mainAppPath = mCallbacks.mainAppPath();
     if (mainAppPath.isEmpty())
         return;
-    const AppleEventManager* manager = AppleEventManager::shared();
-    const auto sender = manager ? manager->currentSenderPid() : std::nullopt;
-    Workspace::shared().watchProcess(sender.value_or(0), mainAppPath);
+    const auto sender = mEvents ? mEvents->currentSenderPid() : std::nullopt;
+    mLauncher.watchProcess(sender.value_or(0), mainAppPath);
 }
 
 void MainAppLink::handleCheckStatus(const AppleEvent&, AppleEvent& reply) {
+    const DeviceReading reading = mCallbacks.deviceReading();
     const LaunchStatus status =
-        launchStatusFor(mState.mButtonStatus, mState.mConnectErr, mState.mScanModeNum);
+        launchStatusFor(reading.buttonStatus, reading.connectErr, mScanModeNum);
     reply.setParamDescriptor(ae::kReturn,
                              AEDesc{ae::kTypeStatusReply, statusReplyPropertyList(status)});
     mState.mOpenAppStatus = true;
@@ -157,7 +146,7 @@ void MainAppLink::handleButtonAction(const AppleEvent& event, AppleEvent&) {
     const auto btnStatus = static_cast<std::uint32_t>(event.int32Param(ae::kButtonStatus));
     const std::int32_t launchRequest = event.int32Param(ae::kAppStatus);
     if (mState.mOpenAppStatus) {
-        mState.mButtonStatus = btnStatus;
+        mCallbacks.buttonReported(btnStatus);
         transConnectInfo(0, btnStatus, mState.mOpenAppStatus);
     } else if (launchRequest != 0 || mState.mStartingAppPlugInScn) {
         mCallbacks.launchMainApp();

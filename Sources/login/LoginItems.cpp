@@ -8,6 +8,7 @@
 #include "platform/workspace/Workspace.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 
 #include <cstdint>
 #include <limits>
@@ -15,6 +16,10 @@
 namespace perch::login {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcLogin, "perch.login", QtInfoMsg)
+
+QString lastProblem() { return QString::fromStdString(LIAELastProblem()); }
 
 // The file URL of the application that the workspace finds for application (a name or a path).
 std::optional<std::string> applicationURL(const QString& application) {
@@ -28,8 +33,11 @@ std::optional<std::string> applicationURL(const QString& application) {
 // position can address.
 std::optional<Array> copyLoginItems() {
     std::optional<Array> items;
-    if (LIAECopyLoginItems(items) != kLIAENoErr || !items ||
-        items->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    if (LIAECopyLoginItems(items) != kLIAENoErr || !items) {
+        qCWarning(lcLogin).noquote() << "the login items cannot be read:" << lastProblem();
+        return std::nullopt;
+    }
+    if (items->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         return std::nullopt;
     return items;
 }
@@ -77,35 +85,64 @@ bool LoginItems::deleteJunkLoginItem() const {
         return false;
     for (std::size_t index = 0; index < items->size(); ++index) {
         const std::string* item = itemString((*items)[index]);
-        if (item && isJunkItem(*item, *reference) && LIAERemove(position(index)) == kLIAENoErr)
+        if (!item || !isJunkItem(*item, *reference))
+            continue;
+        if (LIAERemove(position(index)) == kLIAENoErr) {
+            qCInfo(lcLogin).noquote()
+                << "junk login item removed:" << QString::fromStdString(*item);
             return true;
+        }
+        qCWarning(lcLogin).noquote() << "junk login item" << QString::fromStdString(*item)
+                                     << "not removed:" << lastProblem();
     }
     return false;
 }
 
-void LoginItems::loginEntry(const QString& application, bool addEntry) const {
+LoginEntryOutcome LoginItems::loginEntry(const QString& application, bool addEntry) const {
     const auto url = applicationURL(application);
-    if (!url)
-        return;
+    if (!url) {
+        qCWarning(lcLogin).noquote()
+            << "login item of" << application << "not changed: the application is not found";
+        return LoginEntryOutcome::Failed;
+    }
     if (addEntry) {
         // Whatever application names, the agent's own entry decides whether anything is added.
         if (checkLoginItem())
-            return;
-        if (const auto ref = FSRef::fromFileURL(*url))
-            LIAEAddRefAtEnd(*ref, false);
-        return;
+            return LoginEntryOutcome::AlreadyListed;
+        const auto ref = FSRef::fromFileURL(*url);
+        if (ref && LIAEAddRefAtEnd(*ref, false) == kLIAENoErr) {
+            qCInfo(lcLogin).noquote() << "login item added for" << application;
+            return LoginEntryOutcome::Added;
+        }
+        qCWarning(lcLogin).noquote()
+            << "login item for" << application
+            << "not added:" << (ref ? lastProblem() : QStringLiteral("it is gone"));
+        return LoginEntryOutcome::Failed;
     }
     const std::string reference = referenceString(*url);
     const auto items = copyLoginItems();
     if (!items)
-        return;
+        return LoginEntryOutcome::Failed;
     // Each removal moves the entries behind it up one place.
     std::size_t removed = 0;
+    bool failed = false;
     for (std::size_t index = 0; index < items->size(); ++index) {
         const std::string* item = itemString((*items)[index]);
-        if (item && *item == reference && LIAERemove(position(index - removed)) == kLIAENoErr)
+        if (!item || *item != reference)
+            continue;
+        if (LIAERemove(position(index - removed)) == kLIAENoErr) {
             ++removed;
+            continue;
+        }
+        failed = true;
+        qCWarning(lcLogin).noquote()
+            << "login item of" << application << "not removed:" << lastProblem();
     }
+    if (removed > 0)
+        qCInfo(lcLogin).noquote() << removed << "login item(s) of" << application << "removed";
+    if (failed)
+        return LoginEntryOutcome::Failed;
+    return removed > 0 ? LoginEntryOutcome::Removed : LoginEntryOutcome::NotListed;
 }
 
 } // namespace perch::login

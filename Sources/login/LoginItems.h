@@ -8,6 +8,15 @@
 
 namespace perch::login {
 
+// What loginEntry did to the user's login items.
+enum class LoginEntryOutcome {
+    Added,         // the entry was written
+    AlreadyListed, // the agent's own entry was there already: nothing written
+    Removed,       // every entry of the application was removed (at least one)
+    NotListed,     // the application had no entry: nothing removed
+    Failed,        // the application or the list could not be found, read or changed
+};
+
 // The agent's own entry in the user's login items, and the junk entries that an agent of the
 // same name elsewhere left there.
 class LoginItems {
@@ -22,8 +31,9 @@ public:
     // caller calls again while this answers true.
     bool deleteJunkLoginItem() const;
     // Adds the entry of application (a name or a path) when addEntry and the agent's own entry is
-    // missing; else removes every entry of application.
-    void loginEntry(const QString& application, bool addEntry) const;
+    // missing; else removes every entry of application. The outcome is logged (perch.login), a
+    // failure at warning level with its reason.
+    LoginEntryOutcome loginEntry(const QString& application, bool addEntry) const;
 
 private:
     // The reference string of the agent's own entry; nullopt when the agent's bundle is not found.

@@ -51,8 +51,7 @@ void StatusMenuPart::selectedAction(QAction* sender) {
         mCallbacks.sendScan(role->jobNumber);
         return;
     }
-    mState.mScanModeNum = role->jobNumber;
-    mCallbacks.launchMainApp();
+    mCallbacks.launchForJob(role->jobNumber);
 }
 
 } // namespace perch::menu

@@ -140,7 +140,7 @@ void StatusMenuPart::trimMenu() {
 
 void StatusMenuPart::updateMenuItems() {
     const MenuState state{mState.mOpenAppStatus, mState.mModalFlag, mState.mAppState,
-                          mState.mConnectErr};
+                          mCallbacks.connectStatus()};
     const QList<QAction*> items = mStatusItemMenu->actions();
     for (int index = 0; index < items.size(); ++index) {
         QAction* item = items.at(index);

@@ -2,8 +2,8 @@
 // login item, and the job items of the status menu.
 #include "menu/StatusMenuPart.h"
 
-#include "platform/core/PropertyList.h"
 #include "settings/JobRecord.h"
+#include "settings/SettingsFile.h"
 #include "settings/SettingsRecord.h"
 
 #include <QFile>
@@ -20,18 +20,18 @@ Q_LOGGING_CATEGORY(lcSettings, "perch.settings", QtWarningMsg)
 } // namespace
 
 void StatusMenuPart::checkAppDataPlist(bool createMenu) {
-    std::optional<Value> record;
     const QString path = mCallbacks.preferencesPath();
-    // Read as an outside file: a fifo or a device at the path cannot hold the agent up.
-    if (!path.isEmpty())
-        if (const auto preferences = plist::readFile(QFile::encodeName(path).toStdString()))
-            if (const Bytes* archive = settingsArchive(*preferences))
-                record = decodeDataToDict(*archive);
-    if (record)
+    SettingsFileRead read = readSettingsFile(QFile::encodeName(path).toStdString());
+    const QString problem = QString::fromStdString(read.problem);
+    // The menu reads the file at every opening: a damaged file is reported once, not each time.
+    if (read.damaged && problem != mSettingsProblem)
+        qCWarning(lcSettings).noquote() << problem << "(the default job items stand in)";
+    else if (read.record)
         qCDebug(lcSettings) << "settings record read from" << path;
     else
-        qCDebug(lcSettings) << "no settings record at" << path;
-    createCustomMenuItem(record ? &*record : nullptr, createMenu);
+        qCDebug(lcSettings).noquote() << problem;
+    mSettingsProblem = problem;
+    createCustomMenuItem(read.record ? &*read.record : nullptr, createMenu);
 }
 
 void StatusMenuPart::createCustomMenuItem(const Value* record, bool createMenu) {

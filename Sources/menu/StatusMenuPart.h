@@ -42,6 +42,8 @@ public:
         std::function<QString()> mainAppPath;
         // The main application's preferences file, found afresh; empty when there is none.
         std::function<QString()> preferencesPath;
+        // The scanner's last connection status (-1: it cannot be used).
+        std::function<std::int32_t()> connectStatus;
         // Asks the running main application for 'Data' and waits for its answer, which reads the
         // settings (checkAppDataPlist(true)).
         std::function<void()> askForData;
@@ -58,9 +60,10 @@ public:
         // The main application: its window brought to the front while it runs, else started.
         std::function<void()> activateMainApp;
         std::function<void()> launchMainApp;
-        // A scan job run by the running main application (one that does not run is started
-        // with the job noted in the shared state, by launchMainApp).
+        // A scan job: run by the running main application, else the main application started
+        // for it.
         std::function<void(std::int32_t jobNumber)> sendScan;
+        std::function<void(std::int32_t jobNumber)> launchForJob;
     };
 
     // ownBundle is the agent's bundle, whose images and texts the items show; it outlives the
@@ -89,6 +92,9 @@ public:
     // items it names (the default ones without a settings record).
     void checkAppDataPlist(bool createMenu);
     void createCustomMenuItem(const Value* record, bool createMenu);
+    // Why the last read found no settings record; empty when it found one. A file that is there
+    // but holds no usable record is logged (perch.settings, warning) when its problem first shows.
+    const QString& settingsProblem() const { return mSettingsProblem; }
 
     // --- The menu kept current ---
     // An opening: the job items rebuilt, from the running main application's settings or the
@@ -156,6 +162,7 @@ private:
     std::unique_ptr<QAction> mDef0302MItem;
     // Reports changes of the preferences file, so that the menu trays hold stays current.
     std::unique_ptr<PreferencesWatcher> mPreferencesWatcher;
+    QString mSettingsProblem;
 };
 
 } // namespace perch::menu

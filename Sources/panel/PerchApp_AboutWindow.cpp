@@ -1,5 +1,6 @@
 #include "panel/PerchApp_AboutWindow.h"
 
+#include "panel/ViewTag.h"
 #include "ui_PerchApp_AboutWindow.h"
 
 #include <QKeyEvent>
@@ -30,10 +31,10 @@ QChar firstCharacter(const QKeyEvent& event) {
 PerchApp_AboutWindow::PerchApp_AboutWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     Ui::PerchApp_AboutWindow ui;
     ui.setupUi(this);
-    mIconView = ui.iconView;
-    mNameField = ui.nameField;
-    mVersionField = ui.versionField;
-    mCopyrightField = ui.copyrightField;
+}
+
+QLabel* PerchApp_AboutWindow::labelWithTag(int tag) {
+    return qobject_cast<QLabel*>(perch::panel::itemInViewFromTag(this, tag));
 }
 
 void PerchApp_AboutWindow::center() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QLabel>
-#include <QPointer>
 #include <QWidget>
 
 class QKeyEvent;
@@ -14,11 +13,12 @@ class PerchApp_AboutWindow : public QWidget {
 public:
     explicit PerchApp_AboutWindow(QWidget* parent = nullptr);
 
-    // The views the description names; nullptr once one has been deleted.
-    QLabel* iconView() const { return mIconView; }
-    QLabel* nameField() const { return mNameField; }
-    QLabel* versionField() const { return mVersionField; }
-    QLabel* copyrightField() const { return mCopyrightField; }
+    // The views found by the tags the description gives them: the icon (600), the name (601),
+    // the version (602) and the copyright (603); nullptr for one the window no longer holds.
+    QLabel* iconView() { return labelWithTag(600); }
+    QLabel* nameField() { return labelWithTag(601); }
+    QLabel* versionField() { return labelWithTag(602); }
+    QLabel* copyrightField() { return labelWithTag(603); }
 
     // Hides the panel; it keeps its contents and can be shown again.
     void orderOut() { hide(); }
@@ -40,8 +40,5 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    QPointer<QLabel> mIconView;
-    QPointer<QLabel> mNameField;
-    QPointer<QLabel> mVersionField;
-    QPointer<QLabel> mCopyrightField;
+    QLabel* labelWithTag(int tag);
 };

@@ -20,9 +20,20 @@ const Bytes* settingsArchive(const Value& preferences) {
 }
 
 std::optional<Value> decodeDataToDict(const Bytes& archive) {
+    std::string ignored;
+    return decodeDataToDict(archive, ignored);
+}
+
+std::optional<Value> decodeDataToDict(const Bytes& archive, std::string& why) {
     typedstream::Result<Value> decoded = typedstream::decode(archive, kSettingsLimits);
-    if (!decoded || !decoded.value().isDictionary())
+    if (!decoded) {
+        why = decoded.error().message();
         return std::nullopt;
+    }
+    if (!decoded.value().isDictionary()) {
+        why = "the archive holds no dictionary";
+        return std::nullopt;
+    }
     return std::move(decoded).value();
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace perch::menu {
 
@@ -27,6 +28,9 @@ const Bytes* settingsArchive(const Value& preferences);
 // over 4 MiB, 262,144 items or a tree of 4,194,304 units, see typedstream::Limits) or decodes to
 // anything other than a dictionary.
 std::optional<Value> decodeDataToDict(const Bytes& archive);
+// The same, setting why to the reason when it answers nullopt: the decoder's own, or that the
+// archive holds no dictionary.
+std::optional<Value> decodeDataToDict(const Bytes& archive, std::string& why);
 
 // The four controller settings of a settings record. Each is nullopt when its key is absent or
 // its value has the wrong type (SettingsValues.h): the field it feeds is then left alone.

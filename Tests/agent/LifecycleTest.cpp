@@ -20,10 +20,10 @@ TEST_F(AgentTest, StartUpState) {
     setScanner(0, 0);
     auto controller = startController();
     EXPECT_FALSE(controller->state().mOpenAppStatus);
-    EXPECT_EQ(controller->state().mConnectErr, 0);
-    EXPECT_EQ(controller->state().mButtonStatus, 0u);
-    EXPECT_EQ(controller->state().mScanModeNum, 0);
-    EXPECT_TRUE(controller->isPolling());
+    EXPECT_EQ(controller->watcher().connectErr(), 0);
+    EXPECT_EQ(controller->watcher().buttonStatus(), 0u);
+    EXPECT_EQ(controller->link().scanModeNum(), 0);
+    EXPECT_TRUE(controller->watcher().isPolling());
     EXPECT_TRUE(controller->state().mIsValidWatchingDeviceBtn);
     EXPECT_TRUE(controller->state().mShowIcnLogInPC);
     EXPECT_FALSE(controller->state().mStartingAppPlugInScn);
@@ -45,7 +45,7 @@ TEST_F(AgentTest, StartUpWithoutDataSourceOrDriverName) {
         other.makeAgent("PerchAgent.app", {{"QMTwainDriverName", perch::Value(perch::Null{})}}));
     perch::test::useDataSources(tree.root() + "/none");
     auto controller = startController();
-    EXPECT_EQ(controller->state().mConnectErr, -1);
+    EXPECT_EQ(controller->watcher().connectErr(), -1);
     EXPECT_EQ(controller->menu().statusItem()->imageName(), "bex_osx_disable");
     EXPECT_EQ(controller->menu().statusItem()->toolTip(), "");
     EXPECT_FALSE(controller->link().target().has_value());
@@ -94,11 +94,11 @@ TEST_F(AgentTest, StartUpWithEachFormOfTheAgentsInfoPlist) {
         ownBundle = perch::test::BundleTree::bundleAt(agent);
         perch::test::useDataSources();
         auto controller = startController();
-        EXPECT_EQ(controller->state().mConnectErr, c.usable ? 0 : -1);
+        EXPECT_EQ(controller->watcher().connectErr(), c.usable ? 0 : -1);
         EXPECT_EQ(controller->menu().statusItem()->toolTip().isEmpty(), !c.usable);
         EXPECT_EQ(controller->link().target().has_value(), c.usable);
-        EXPECT_EQ(controller->utility().getMainAppPath().isEmpty(), !c.usable);
-        EXPECT_TRUE(controller->isPolling());
+        EXPECT_EQ(controller->locator().getMainAppPath().isEmpty(), !c.usable);
+        EXPECT_TRUE(controller->watcher().isPolling());
     }
 }
 
@@ -137,19 +137,18 @@ TEST_F(AgentTest, EndOfApplications) {
         perch::Application application;
         auto controller = startController();
         state->mOpenAppStatus = true;
-        state->mScanModeNum = 4;
-        state->mButtonStatus = 2;
-        state->mConnectErr = 3;
+        controller->link().setScanModeNum(4);
+        controller->watcher().checkScannerAction(3, 2);
         state->mShowIcnLogInPC = c.showIcon;
 
         controller->didTerminateApp(Notification{c.userInfo});
 
         EXPECT_EQ(controller->state().mOpenAppStatus, !c.clears);
-        EXPECT_EQ(controller->state().mScanModeNum, c.clears ? 0 : 4);
-        EXPECT_EQ(controller->state().mButtonStatus, c.clears ? 0u : 2u);
-        EXPECT_EQ(controller->state().mConnectErr, 3);
+        EXPECT_EQ(controller->link().scanModeNum(), c.clears ? 0 : 4);
+        EXPECT_EQ(controller->watcher().buttonStatus(), c.clears ? 0u : 2u);
+        EXPECT_EQ(controller->watcher().connectErr(), 3);
         EXPECT_EQ(application.isTerminating(), c.terminates);
-        EXPECT_TRUE(controller->isPolling());
+        EXPECT_TRUE(controller->watcher().isPolling());
     }
 }
 
@@ -160,7 +159,7 @@ TEST_F(AgentTest, MainApplicationEndingBeforeItsStatusQueryResumesPolling) {
     auto controller = startController();
     setScanner(0, 1);
     ASSERT_TRUE(log.waitForStarts(1));
-    EXPECT_TRUE(perch::test::waitFor([&] { return controller->isPolling(); }));
+    EXPECT_TRUE(perch::test::waitFor([&] { return controller->watcher().isPolling(); }));
     EXPECT_FALSE(controller->state().mOpenAppStatus);
     // The press the scanner still reports counts as a change again.
     EXPECT_TRUE(log.waitForStarts(2));
@@ -174,22 +173,22 @@ TEST_F(AgentTest, SleepWakeAndPowerOffFromLogind) {
     auto controller = startController();
 
     logind.emitPrepareForSleep(true);
-    ASSERT_TRUE(perch::test::waitFor([&] { return !controller->isPolling(); }));
+    ASSERT_TRUE(perch::test::waitFor([&] { return !controller->watcher().isPolling(); }));
     logind.emitPrepareForSleep(false);
-    ASSERT_TRUE(perch::test::waitFor([&] { return controller->isPolling(); }));
+    ASSERT_TRUE(perch::test::waitFor([&] { return controller->watcher().isPolling(); }));
 
     // A launch is pending (the main application never reports in): sleep and wake switch polling
     // off and on all the same.
     perch::test::BundleTree::silenceMainApp(tree.mainAppPath(), false);
     setScanner(0, 1);
     ASSERT_TRUE(log.waitForStarts(1));
-    ASSERT_FALSE(controller->isPolling());
+    ASSERT_FALSE(controller->watcher().isPolling());
     QSignalSpy slept(&Workspace::shared(), &Workspace::willSleep);
     logind.emitPrepareForSleep(true);
     ASSERT_TRUE(perch::test::waitFor([&] { return slept.count() == 1; }));
-    EXPECT_FALSE(controller->isPolling());
+    EXPECT_FALSE(controller->watcher().isPolling());
     logind.emitPrepareForSleep(false);
-    EXPECT_TRUE(perch::test::waitFor([&] { return controller->isPolling(); }));
+    EXPECT_TRUE(perch::test::waitFor([&] { return controller->watcher().isPolling(); }));
 
     logind.emitPrepareForShutdown(true);
     EXPECT_TRUE(perch::test::waitFor([&] { return app.isTerminating(); }));
@@ -197,17 +196,17 @@ TEST_F(AgentTest, SleepWakeAndPowerOffFromLogind) {
 
 TEST_F(AgentTest, TimerSwitching) {
     auto controller = startController();
-    ASSERT_TRUE(controller->isPolling());
+    ASSERT_TRUE(controller->watcher().isPolling());
     const QTimer* timer = pollingTimer(*controller);
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(timer->isActive());
-    controller->runTimer();
+    controller->watcher().runTimer();
     EXPECT_EQ(pollingTimer(*controller), timer);
-    controller->terminateTimer();
-    EXPECT_FALSE(controller->isPolling());
+    controller->watcher().terminateTimer();
+    EXPECT_FALSE(controller->watcher().isPolling());
     EXPECT_EQ(pollingTimer(*controller), nullptr);
-    controller->terminateTimer();
-    EXPECT_FALSE(controller->isPolling());
+    controller->watcher().terminateTimer();
+    EXPECT_FALSE(controller->watcher().isPolling());
 }
 
 TEST_F(AgentTest, WatchingSwitch) {
@@ -222,8 +221,8 @@ TEST_F(AgentTest, WatchingSwitch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "running " << c.mainAppRunning << " flag " << c.flag);
         state->mOpenAppStatus = c.mainAppRunning;
-        controller->setIsValidWatchingDeviceBtn(c.flag);
-        EXPECT_EQ(controller->isValidWatchingDeviceBtn(), c.watching);
+        state->mIsValidWatchingDeviceBtn = c.flag;
+        EXPECT_EQ(controller->state().isValidWatchingDeviceBtn(), c.watching);
     }
 }
 
@@ -231,16 +230,16 @@ TEST_F(AgentTest, TicksReadNothingWhileWatchingIsOff) {
     setScanner(0, 0);
     auto controller = startController();
     state->mOpenAppStatus = true;
-    controller->setIsValidWatchingDeviceBtn(false);
+    state->mIsValidWatchingDeviceBtn = false;
     setScanner(5, 3);
     ASSERT_TRUE(waitForTicks(*controller, 3));
-    EXPECT_EQ(controller->state().mConnectErr, 0);
-    EXPECT_EQ(controller->state().mButtonStatus, 0u);
+    EXPECT_EQ(controller->watcher().connectErr(), 0);
+    EXPECT_EQ(controller->watcher().buttonStatus(), 0u);
     // The main application's end makes the device read again, the flag still off.
     controller->didTerminateApp(
         Notification{QVariantMap{{Workspace::kApplicationPath, tree.mainAppPath()}}});
     EXPECT_FALSE(controller->state().mIsValidWatchingDeviceBtn);
-    EXPECT_TRUE(perch::test::waitFor([&] { return controller->state().mConnectErr == 5; }));
+    EXPECT_TRUE(perch::test::waitFor([&] { return controller->watcher().connectErr() == 5; }));
 }
 
 TEST_F(AgentTest, QuitSequence) {
@@ -249,14 +248,14 @@ TEST_F(AgentTest, QuitSequence) {
     app.setDelegate(controller.get());
     app.terminate();
     EXPECT_TRUE(app.isTerminating());
-    EXPECT_FALSE(controller->isPolling());
+    EXPECT_FALSE(controller->watcher().isPolling());
     EXPECT_EQ(controller->menu().statusMenu(), nullptr);
     EXPECT_FALSE(controller->link().target().has_value());
     // The notifications are gone: a wake no longer starts polling.
     QSignalSpy woke(&Workspace::shared(), &Workspace::didWake);
     logind.emitPrepareForSleep(false);
     ASSERT_TRUE(perch::test::waitFor([&] { return woke.count() == 1; }));
-    EXPECT_FALSE(controller->isPolling());
+    EXPECT_FALSE(controller->watcher().isPolling());
 }
 
 } // namespace

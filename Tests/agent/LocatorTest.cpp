@@ -16,7 +16,7 @@ Value appInfo(const std::string& executable) {
                             {"CFBundleIdentifier", Value("org.example." + executable)}});
 }
 
-const QString kProgram = QStringLiteral(PERCH_SCAN_APP "/Contents/MacOS/PerchScan");
+const QString kProgram = QStringLiteral(PERCH_CONTRACT_APP "/Contents/MacOS/PerchScan");
 
 // An application bundle made before the agent: its Info.plist (none when nullopt) and its program
 // (none when empty).
@@ -93,10 +93,11 @@ TEST(LocatorTest, WalksUpToTheNearestMatchingApplication) {
         BundleTree tree;
         for (const AppBundle& application : c.applications)
             tree.makeBundle(application.path, application.info, application.program);
-        const PerchApp_Utility utility(BundleTree::bundleAt(tree.makeAgent(c.agent, c.agentInfo)));
+        const perch::agent::MainAppLocator locator(
+            BundleTree::bundleAt(tree.makeAgent(c.agent, c.agentInfo)));
         const QString expected = c.expected.isEmpty() ? QString() : tree.root() + "/" + c.expected;
-        EXPECT_EQ(utility.getMainAppPath(), expected);
-        EXPECT_EQ(utility.mainAppBundle().has_value(), !expected.isEmpty());
+        EXPECT_EQ(locator.getMainAppPath(), expected);
+        EXPECT_EQ(locator.mainAppBundle().has_value(), !expected.isEmpty());
     }
 }
 

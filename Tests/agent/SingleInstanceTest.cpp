@@ -1,5 +1,6 @@
 #include "AgentFixture.h"
 #include "FakeProcessTable.h"
+#include "agent/SingleInstanceCheck.h"
 
 #include "platform/system/ProcessManager.h"
 
@@ -17,7 +18,7 @@ using perch::Dictionary;
 using perch::ProcessManager;
 using perch::Value;
 
-const QString kProgram = QStringLiteral(PERCH_SCAN_APP "/Contents/MacOS/PerchScan");
+const QString kProgram = QStringLiteral(PERCH_CONTRACT_APP "/Contents/MacOS/PerchScan");
 
 class SingleInstanceTest : public AgentTest {
 protected:
@@ -34,16 +35,23 @@ protected:
         return pid;
     }
 
-    // The helpers of the agent the fixture stages.
-    PerchApp_Utility utility() const { return PerchApp_Utility(ownBundle); }
+    // The single-instance test of the agent the fixture stages.
+    bool isAppLaunched() const {
+        const perch::agent::MainAppLocator locator(ownBundle);
+        return perch::agent::SingleInstanceCheck(locator).isAppLaunched();
+    }
+    bool isAppLaunched(const perch::ProcessManager::Table& processes) const {
+        const perch::agent::MainAppLocator locator(ownBundle);
+        return perch::agent::SingleInstanceCheck(locator).isAppLaunched(processes);
+    }
 };
 
-TEST_F(SingleInstanceTest, NothingElseRunning) { EXPECT_FALSE(utility().isAppLaunched()); }
+TEST_F(SingleInstanceTest, NothingElseRunning) { EXPECT_FALSE(isAppLaunched()); }
 
 TEST_F(SingleInstanceTest, MainApplicationAtItsLocatedPathIsNoObstacle) {
     const pid_t pid = perch::test::startBundleProgram(tree.mainAppPath());
     ASSERT_TRUE(log.waitForStarts(1));
-    EXPECT_FALSE(utility().isAppLaunched());
+    EXPECT_FALSE(isAppLaunched());
     perch::test::endProcess(pid);
 }
 
@@ -60,9 +68,9 @@ TEST_F(SingleInstanceTest, CopiesFromElsewhereAreObstacles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const pid_t pid = startCarrying(c.path, c.identifier);
-        EXPECT_TRUE(utility().isAppLaunched());
+        EXPECT_TRUE(isAppLaunched());
         perch::test::endProcess(pid);
-        EXPECT_FALSE(utility().isAppLaunched());
+        EXPECT_FALSE(isAppLaunched());
     }
 }
 
@@ -71,12 +79,12 @@ TEST_F(SingleInstanceTest, ProcessesThatCannotBeMadeForReal) {
     perch::test::FakeProcessTable withoutExecutable;
     withoutExecutable.add(
         ProcessManager::Information{std::nullopt, std::string("org.perch.PerchScan")});
-    EXPECT_TRUE(utility().isAppLaunched(withoutExecutable));
+    EXPECT_TRUE(isAppLaunched(withoutExecutable));
 
     // A process without information is passed over.
     perch::test::FakeProcessTable withoutInformation;
     withoutInformation.add(std::nullopt);
-    EXPECT_FALSE(utility().isAppLaunched(withoutInformation));
+    EXPECT_FALSE(isAppLaunched(withoutInformation));
 }
 
 // The processes of another user never count, whatever a privileged agent could read of them.
@@ -92,13 +100,13 @@ TEST_F(SingleInstanceTest, AnotherUsersProcessesAreNotListed) {
     const pid_t atLocatedPath = processes.add(
         ProcessManager::Information{mainAppProgram, std::string("org.perch.PerchScan")}, otherUser);
     EXPECT_EQ(ProcessManager::processes(processes), std::vector<pid_t>{});
-    EXPECT_FALSE(utility().isAppLaunched(processes));
+    EXPECT_FALSE(isAppLaunched(processes));
 
     // The same entries as the user's own do count.
     const pid_t own = processes.add(ProcessManager::Information{
         "/opt/Copy/PerchScan.app/Contents/MacOS/PerchScan", std::string("org.perch.PerchScan")});
     EXPECT_EQ(ProcessManager::processes(processes), std::vector<pid_t>{own});
-    EXPECT_TRUE(utility().isAppLaunched(processes));
+    EXPECT_TRUE(isAppLaunched(processes));
     EXPECT_NE(copy, own);
     EXPECT_NE(atLocatedPath, own);
 }
@@ -119,7 +127,7 @@ TEST_F(SingleInstanceTest, MainApplicationUpgradedInPlaceWhileItRuns) {
     ASSERT_TRUE(information.has_value());
     EXPECT_EQ(information->executable, program.toStdString());
     EXPECT_EQ(information->bundleIdentifier, std::string("org.perch.PerchScan"));
-    EXPECT_FALSE(utility().isAppLaunched());
+    EXPECT_FALSE(isAppLaunched());
     auto controller = startController();
     EXPECT_TRUE(controller->state().mOpenAppStatus);
     perch::test::endProcess(pid);
@@ -145,9 +153,9 @@ TEST_F(SingleInstanceTest, WithoutMainApplicationOnlyTheAgentIsTested) {
     perch::test::BundleTree alone;
     ownBundle = perch::test::BundleTree::bundleAt(alone.makeAgent("Loose/PerchAgent.app"));
     const pid_t mainAppCopy = startCarrying("Copy/PerchScan.app", "org.perch.PerchScan");
-    EXPECT_FALSE(utility().isAppLaunched());
+    EXPECT_FALSE(isAppLaunched());
     const pid_t agentCopy = startCarrying("Copy/PerchAgent.app", "org.perch.PerchAgent");
-    EXPECT_TRUE(utility().isAppLaunched());
+    EXPECT_TRUE(isAppLaunched());
     perch::test::endProcess(mainAppCopy);
     perch::test::endProcess(agentCopy);
 }
@@ -159,7 +167,7 @@ TEST_F(SingleInstanceTest, ProcessesEndingDuringTheScanAreHarmless) {
         auto* p = new QProcess;
         p->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 0")});
         churn.push_back(p);
-        EXPECT_FALSE(utility().isAppLaunched());
+        EXPECT_FALSE(isAppLaunched());
     }
     for (QProcess* p : churn) {
         p->waitForFinished();

@@ -204,12 +204,15 @@ TEST_F(LoginItemsAdd, FailsWhenTheFolderIsNoFolderOrTheOrderIsSpent) {
     const fs::path bundle = makeBundle(scratch(), "Perch", "org.perch.agent", "PerchAgent");
     writeFile(folder(), "a file where the folder should be");
     EXPECT_EQ(add(bundle), kLIAEIOErr);
+    EXPECT_EQ(LIAELastProblem(),
+              "cannot read the autostart folder " + folder().string() + ": Not a directory");
     EXPECT_TRUE(fs::is_regular_file(folder()));
 
     fs::remove(folder());
     writeEntry("last.desktop", "/opt/last",
                std::string(kLoginOrderKey) + "=" + std::to_string(kMaxLoginOrder) + "\n");
     EXPECT_EQ(add(bundle), kLIAEIOErr);
+    EXPECT_EQ(LIAELastProblem(), "no order comes after the last entry of " + folder().string());
     EXPECT_EQ(fileNames(), (std::vector<std::string>{"last.desktop"}));
 }
 

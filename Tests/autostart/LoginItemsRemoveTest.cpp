@@ -71,9 +71,13 @@ TEST_F(LoginItemsRemove, RemovesOnlyTheEntryThatWasListed) {
     writeEntry("c-new.desktop", "/opt/other");
     std::filesystem::rename(folder() / "c-new.desktop", folder() / "c.desktop");
     EXPECT_EQ(LIAERemove(1), kLIAEIOErr);
+    EXPECT_EQ(LIAELastProblem(),
+              "cannot remove " + folder().string() + "/c.desktop: Stale file handle");
     // Or the listed file has gone.
     std::filesystem::remove(folder() / "a.desktop");
     EXPECT_EQ(LIAERemove(0), kLIAEIOErr);
+    EXPECT_EQ(LIAELastProblem(),
+              "cannot remove " + folder().string() + "/a.desktop: No such file or directory");
     EXPECT_EQ(itemURLs(), (std::vector<std::optional<std::string>>{"file:///opt/other"}));
 }
 

@@ -33,7 +33,7 @@ QByteArray logEnd(const QString& path, qint64 size) {
 TEST_F(LinkTest, AgentTakesAFloodOfConnectEventsWithinBoundedMemory) {
     auto controller = startController();
     ASSERT_GT(startMainApp(), 0);
-    controller->setIsValidWatchingDeviceBtn(false); // every forwarded event comes from the flood
+    state->mIsValidWatchingDeviceBtn = false; // every forwarded event comes from the flood
     const qint64 before = residentKiB();
     ASSERT_GT(before, 0);
 
@@ -47,7 +47,7 @@ TEST_F(LinkTest, AgentTakesAFloodOfConnectEventsWithinBoundedMemory) {
     // type 2 with the last button status.
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.trimmed(), QStringLiteral("2 %1").arg(kFloodEvents));
-    EXPECT_EQ(controller->state().mButtonStatus, static_cast<std::uint32_t>(kFloodEvents));
+    EXPECT_EQ(controller->watcher().buttonStatus(), static_cast<std::uint32_t>(kFloodEvents));
     EXPECT_LT(after - before, kMaxGrowthKiB) << before << " KiB before, " << after << " after";
 
     // Each was forwarded to the main application, in order.

@@ -18,11 +18,11 @@ struct Fields {
 
 Fields fieldsOf(const PerchAppCntlr& controller) {
     return {controller.state().mOpenAppStatus,
-            controller.state().mConnectErr,
-            controller.state().mButtonStatus,
-            controller.state().mScanModeNum,
+            controller.watcher().connectErr(),
+            controller.watcher().buttonStatus(),
+            controller.link().scanModeNum(),
             controller.state().mIsValidWatchingDeviceBtn,
-            controller.isPolling()};
+            controller.watcher().isPolling()};
 }
 
 void PrintTo(const Fields& f, std::ostream* os) {
@@ -36,7 +36,7 @@ TEST_F(LinkTest, ConnectEventWhileTheMainApplicationRuns) {
     auto controller = startController();
     ASSERT_GT(startMainApp(), 0);
     ASSERT_TRUE(controller->state().mOpenAppStatus);
-    controller->setIsValidWatchingDeviceBtn(false); // no tick puts the device's state back
+    state->mIsValidWatchingDeviceBtn = false; // no tick puts the device's state back
     struct Case {
         int button;
         int launchRequest;
@@ -50,7 +50,7 @@ TEST_F(LinkTest, ConnectEventWhileTheMainApplicationRuns) {
         EXPECT_EQ(
             waitForNthLine("event thZB/Cnct", forwarded++),
             QStringLiteral("event thZB/Cnct Parm:shor:0 PmSt:long:%1 PmLa:long:1").arg(c.button));
-        EXPECT_EQ(controller->state().mButtonStatus, c.stored);
+        EXPECT_EQ(controller->watcher().buttonStatus(), c.stored);
     }
     EXPECT_EQ(log.startedPids().size(), 1u); // nothing launched
 }
@@ -89,9 +89,9 @@ TEST_F(LinkTest, ConnectEventWhileTheMainApplicationDoesNotRun) {
             perchctlSend(QStringList{"org.perch.PerchAgent", "thZB", "Cnct"} + c.parameters);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
-        EXPECT_EQ(controller->state().mButtonStatus, 0u);
+        EXPECT_EQ(controller->watcher().buttonStatus(), 0u);
         if (c.launches) {
-            EXPECT_FALSE(controller->isPolling()); // launch pending
+            EXPECT_FALSE(controller->watcher().isPolling()); // launch pending
             EXPECT_TRUE(log.waitForStarts(static_cast<int>(startsBefore) + 1));
         } else {
             EXPECT_EQ(fieldsOf(*controller), before);
@@ -124,7 +124,7 @@ TEST_F(LinkTest, WatchSwitch) {
     int sent = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        controller->setIsValidWatchingDeviceBtn(!c.watching);
+        state->mIsValidWatchingDeviceBtn = !c.watching;
         if (c.parameters.isEmpty()) {
             ASSERT_EQ(callMainAppControl("SendWatchSwitch", {c.value}), 0);
             ASSERT_FALSE(waitForNthLine("sent evCT/Timr", sent++).isEmpty());
@@ -146,12 +146,12 @@ TEST_F(LinkTest, WatchSwitchAppliesOnlyWhileTheMainApplicationIsMarkedRunning) {
     ASSERT_EQ(perchctlSend({"org.perch.PerchAgent", "evCT", "Timr", "Parm:long:0"}).exitCode, 0);
     EXPECT_FALSE(controller->state().mIsValidWatchingDeviceBtn);
     setScanner(5, 0);
-    EXPECT_TRUE(waitFor([&] { return controller->state().mConnectErr == 5; }));
+    EXPECT_TRUE(waitFor([&] { return controller->watcher().connectErr() == 5; }));
 
     StayingQuery mainApp;
     ASSERT_FALSE(mainApp.waitForAnswer().isEmpty());
     ASSERT_TRUE(controller->state().mOpenAppStatus);
-    EXPECT_FALSE(controller->isValidWatchingDeviceBtn());
+    EXPECT_FALSE(controller->state().isValidWatchingDeviceBtn());
 }
 
 TEST_F(LinkTest, EventsTheAgentDoesNotTakeChangeNothing) {
@@ -163,9 +163,9 @@ TEST_F(LinkTest, EventsTheAgentDoesNotTakeChangeNothing) {
         {"aevt", "quit"},                // the agent is not quit by events
     };
     auto controller = startController();
-    controller->terminateTimer(); // no tick changes a field meanwhile
-    state->mButtonStatus = 2;
-    state->mScanModeNum = 3;
+    controller->watcher().terminateTimer(); // no tick changes a field meanwhile
+    controller->watcher().noteButtonStatus(2);
+    controller->link().setScanModeNum(3);
     const Fields before = fieldsOf(*controller);
     for (const QStringList& event : events) {
         SCOPED_TRACE(event.join(u' ').toStdString());

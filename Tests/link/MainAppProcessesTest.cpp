@@ -81,18 +81,18 @@ TEST_F(LinkTest, LaunchRequestsWhileTheMainApplicationStartsStartNoSecondCopy) {
     const ScopedEnvironment late("PERCH_SCAN_STATUS_QUERY", "0");
     auto controller = startController();
     const QString mainAppPath = tree.mainAppPath();
-    ASSERT_TRUE(controller->launchMainApp());
+    ASSERT_TRUE(controller->watcher().launchMainApp());
     ASSERT_TRUE(log.waitForStarts(1));
     const pid_t launched = log.startedPids().front();
 
     // LaunchApp, a job, and a connect event that asks for a launch, while the launch is pending.
-    EXPECT_TRUE(controller->launchMainApp());
-    state->mScanModeNum = 7;
-    EXPECT_TRUE(controller->launchMainApp());
+    EXPECT_TRUE(controller->watcher().launchMainApp());
+    controller->link().setScanModeNum(7);
+    EXPECT_TRUE(controller->watcher().launchMainApp());
     AppleEvent connect(ae::kClassPerch, ae::kConnect);
     connect.setParamDescriptor(ae::kAppStatus, AEDesc::withInt32(1));
     AppleEvent reply;
-    controller->handleButtonAction(connect, reply);
+    controller->link().handleButtonAction(connect, reply);
     EXPECT_EQ(mainAppProcesses(mainAppPath), QList<pid_t>{launched});
 
     // It asks once its control interface is up.
@@ -113,12 +113,12 @@ TEST_F(LinkTest, AMainApplicationStartedByTheUserIsNotStartedAgain) {
     ASSERT_GT(byUser, 0);
     ASSERT_TRUE(log.waitForStarts(1));
 
-    EXPECT_TRUE(controller->launchMainApp());
-    EXPECT_FALSE(controller->isPolling());
+    EXPECT_TRUE(controller->watcher().launchMainApp());
+    EXPECT_FALSE(controller->watcher().isPolling());
     EXPECT_EQ(mainAppProcesses(mainAppPath), QList<pid_t>{byUser});
     // Its end is seen, as a launched application's is: polling resumes.
     ASSERT_TRUE(endProcess(byUser));
-    EXPECT_TRUE(waitFor([&] { return controller->isPolling(); }));
+    EXPECT_TRUE(waitFor([&] { return controller->watcher().isPolling(); }));
     EXPECT_EQ(log.startedPids().size(), 1u);
 }
 

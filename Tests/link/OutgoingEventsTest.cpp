@@ -29,7 +29,7 @@ TEST_F(LinkTest, EachOperationSendsItsEventAsTheTableGivesIt) {
     };
     const Case cases[] = {
         {"connect",
-         [](PerchAppCntlr& c) { c.transConnectInfo(-1, 1, 1); },
+         [](PerchAppCntlr& c) { c.link().transConnectInfo(-1, 1, 1); },
          {ae::kClassPerch,
           ae::kConnect,
           {{ae::kParam, ae::kTypeSInt16, hostBytes(std::int16_t{-1})},
@@ -37,7 +37,7 @@ TEST_F(LinkTest, EachOperationSendsItsEventAsTheTableGivesIt) {
            longParameter(ae::kAppStatus, 1)},
           false}},
         {"connect, button status with the top bit set",
-         [](PerchAppCntlr& c) { c.transConnectInfo(3, 0xFFFFFFFEu, 1); },
+         [](PerchAppCntlr& c) { c.link().transConnectInfo(3, 0xFFFFFFFEu, 1); },
          {ae::kClassPerch,
           ae::kConnect,
           {{ae::kParam, ae::kTypeSInt16, hostBytes(std::int16_t{3})},
@@ -45,22 +45,22 @@ TEST_F(LinkTest, EachOperationSendsItsEventAsTheTableGivesIt) {
            longParameter(ae::kAppStatus, 1)},
           false}},
         {"settings refresh",
-         [](PerchAppCntlr& c) { c.transAppDataCheck(true); },
+         [](PerchAppCntlr& c) { c.link().transAppDataCheck(true); },
          {ae::kClassPerch, ae::kData, {}, true}},
         {"version information",
-         [](PerchAppCntlr& c) { c.transVersionPanelInfo(); },
+         [](PerchAppCntlr& c) { c.link().transVersionPanelInfo(); },
          {ae::kClassPerch, ae::kVersionInfo, {longParameter(ae::kParam, 1)}, true}},
         {"window forward",
-         [](PerchAppCntlr& c) { c.transAppActiveWindowInfo(); },
+         [](PerchAppCntlr& c) { c.link().transAppActiveWindowInfo(); },
          {ae::kClassPerch, ae::kActivateWindow, {longParameter(ae::kParam, 1)}, false}},
         {"scan, the first-scan job",
-         [](PerchAppCntlr& c) { c.transScanInfo(-1); },
+         [](PerchAppCntlr& c) { c.link().transScanInfo(-1); },
          {ae::kClassPerch, ae::kScan, {longParameter(ae::kParam, -1)}, false}},
         {"scan, job 12",
-         [](PerchAppCntlr& c) { c.transScanInfo(12); },
+         [](PerchAppCntlr& c) { c.link().transScanInfo(12); },
          {ae::kClassPerch, ae::kScan, {longParameter(ae::kParam, 12)}, false}},
         {"quit, no parameters",
-         [](PerchAppCntlr& c) { c.transCloseAppInfo(); },
+         [](PerchAppCntlr& c) { c.link().transCloseAppInfo(); },
          {ae::kCoreEventClass, ae::kQuitApplication, {}, false}},
     };
     for (const Case& c : cases) {
@@ -79,7 +79,7 @@ TEST_F(LinkTest, ConnectionStatusGoesOutAsItsLow16Bits) {
     MainAppRecorder recorder;
     ASSERT_TRUE(recorder.ownsName());
     auto controller = startController();
-    controller->terminateTimer(); // only the calls below act
+    controller->watcher().terminateTimer(); // only the calls below act
     state->mOpenAppStatus = true;
     struct Case {
         std::int32_t connection;
@@ -89,15 +89,16 @@ TEST_F(LinkTest, ConnectionStatusGoesOutAsItsLow16Bits) {
                           {32768, -32768}, {-70000, -4464}, {65535, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.connection);
-        state->mConnectErr = 1234;
+        // A reading that every case changes.
+        controller->watcher().checkScannerAction(1234, 0);
         const auto before = recorder.callsAfterBarrier().size();
-        controller->checkScannerAction(c.connection, 7);
+        controller->watcher().checkScannerAction(c.connection, 7);
         const std::vector<Call> calls = recorder.callsAfterBarrier();
         ASSERT_EQ(calls.size(), before + 1);
         ASSERT_FALSE(calls.back().parameters.empty());
         EXPECT_EQ(calls.back().parameters.front(),
                   (Parameter{ae::kParam, ae::kTypeSInt16, hostBytes(c.onTheWire)}));
-        EXPECT_EQ(controller->state().mConnectErr, c.connection);
+        EXPECT_EQ(controller->watcher().connectErr(), c.connection);
     }
 }
 
@@ -110,21 +111,21 @@ TEST_F(LinkTest, NoEventAtAllWhenTheMainApplicationWasMissingAtStart) {
     auto controller = startController();
     EXPECT_FALSE(controller->link().target().has_value());
     late.makeMainApp(QStringLiteral("Applications/PerchScan.app"));
-    ASSERT_FALSE(controller->utility().getMainAppPath().isEmpty());
+    ASSERT_FALSE(controller->locator().getMainAppPath().isEmpty());
 
     MainAppRecorder recorder;
     ASSERT_TRUE(recorder.ownsName());
-    controller->terminateTimer();
+    controller->watcher().terminateTimer();
     state->mOpenAppStatus = true;
-    controller->transConnectInfo(0, 1, 1);
-    controller->transAppDataCheck(true);
-    controller->transVersionPanelInfo();
-    controller->transAppActiveWindowInfo();
-    controller->transScanInfo(3);
-    controller->transCloseAppInfo();
-    controller->checkScannerAction(4, 1);
+    controller->link().transConnectInfo(0, 1, 1);
+    controller->link().transAppDataCheck(true);
+    controller->link().transVersionPanelInfo();
+    controller->link().transAppActiveWindowInfo();
+    controller->link().transScanInfo(3);
+    controller->link().transCloseAppInfo();
+    controller->watcher().checkScannerAction(4, 1);
     ASSERT_EQ(perchctlSend({"org.perch.PerchAgent", "thZB", "Cnct", "PmSt:long:2"}).exitCode, 0);
-    EXPECT_EQ(controller->state().mButtonStatus, 2u);
+    EXPECT_EQ(controller->watcher().buttonStatus(), 2u);
     EXPECT_TRUE(recorder.callsAfterBarrier().empty());
 }
 
@@ -136,15 +137,15 @@ TEST(LinkAddressTest, AddressHoldsExactlyTheIdentifiersBytes) {
     for (const auto& identifier : identifiers) {
         SCOPED_TRACE(identifier.value_or("no identifier"));
         BundleTree tree;
-        Dictionary info = *BundleTree::builtInfo(PERCH_SCAN_APP).asDictionary();
+        Dictionary info = *BundleTree::builtInfo(PERCH_CONTRACT_APP).asDictionary();
         std::erase_if(info, [](const auto& entry) { return entry.first == "CFBundleIdentifier"; });
         if (identifier)
             info.emplace_back("CFBundleIdentifier", Value(*identifier));
         tree.makeBundle(QStringLiteral("Applications/PerchScan.app"), Value(info),
-                        PERCH_SCAN_APP "/Contents/MacOS/PerchScan");
+                        PERCH_CONTRACT_APP "/Contents/MacOS/PerchScan");
         PerchAppCntlr controller(BundleTree::bundleAt(tree.makeAgent(QStringLiteral(
             "Applications/PerchScan.app/Contents/Library/LoginItems/PerchAgent.app"))));
-        const auto address = controller.getTargetDescriptor();
+        const auto address = perch::link::targetDescriptor(controller.locator().mainAppBundle());
         if (!identifier) {
             EXPECT_FALSE(address.has_value());
             continue;
@@ -166,13 +167,15 @@ TEST_F(LinkTest, MainApplicationTakesEachEvent) {
         bool waited;
     };
     const Case cases[] = {
-        {[](PerchAppCntlr& c) { c.transConnectInfo(-1, 1, 1); },
+        {[](PerchAppCntlr& c) { c.link().transConnectInfo(-1, 1, 1); },
          "event thZB/Cnct Parm:shor:-1 PmSt:long:1 PmLa:long:1", false},
-        {[](PerchAppCntlr& c) { c.transAppDataCheck(true); }, "event thZB/Data", true},
-        {[](PerchAppCntlr& c) { c.transVersionPanelInfo(); }, "event thZB/verI Parm:long:1", true},
-        {[](PerchAppCntlr& c) { c.transAppActiveWindowInfo(); }, "event thZB/actW Parm:long:1",
+        {[](PerchAppCntlr& c) { c.link().transAppDataCheck(true); }, "event thZB/Data", true},
+        {[](PerchAppCntlr& c) { c.link().transVersionPanelInfo(); }, "event thZB/verI Parm:long:1",
+         true},
+        {[](PerchAppCntlr& c) { c.link().transAppActiveWindowInfo(); },
+         "event thZB/actW Parm:long:1", false},
+        {[](PerchAppCntlr& c) { c.link().transScanInfo(-1); }, "event thZB/Scan Parm:long:-1",
          false},
-        {[](PerchAppCntlr& c) { c.transScanInfo(-1); }, "event thZB/Scan Parm:long:-1", false},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -184,7 +187,7 @@ TEST_F(LinkTest, MainApplicationTakesEachEvent) {
         }
         EXPECT_EQ(waitForNthLine("event ", index++), c.line);
     }
-    controller->transCloseAppInfo();
+    controller->link().transCloseAppInfo();
     EXPECT_TRUE(log.waitForLine("event aevt/quit"));
     EXPECT_TRUE(log.waitForLine("quit"));
     EXPECT_TRUE(waitFor([&] { return !processRuns(mainApp); }));

@@ -38,7 +38,7 @@ TEST_F(LinkTest, QuitSequence) {
         application.setDelegate(controller.get());
         state->mOpenAppStatus = true;
         state->mShowIcnLogInPC = c.showIcon;
-        controller->loginEntry(controller->utility().ownBundlePath(), !c.listed);
+        controller->loginItems().loginEntry(controller->locator().ownBundlePath(), !c.listed);
 
         if (c.mainAppEnds) {
             // Without a preferences file the setting stays as it was.
@@ -49,7 +49,7 @@ TEST_F(LinkTest, QuitSequence) {
         }
         ASSERT_TRUE(application.isTerminating());
         EXPECT_EQ(quitCalls(recorder).size(), c.quitSent ? 1u : 0u);
-        EXPECT_EQ(controller->checkLoginItem(), c.listed);
+        EXPECT_EQ(controller->loginItems().checkLoginItem(), c.listed);
     }
 }
 

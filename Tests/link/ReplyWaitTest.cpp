@@ -29,7 +29,7 @@ TEST_F(LinkTest, LateReplyIsWaitedFor) {
     const ScopedEnvironment late("PERCH_SCAN_DATA_DELAY_MS", "400");
     auto controller = startController();
     ASSERT_GT(startMainApp(), 0);
-    const auto waited = timed([&] { controller->transAppDataCheck(true); });
+    const auto waited = timed([&] { controller->link().transAppDataCheck(true); });
     EXPECT_GE(waited, 400ms);
     EXPECT_LT(waited, kLongestReplyWait);
     EXPECT_EQ(countLines("event thZB/Data"), 1);
@@ -40,12 +40,12 @@ TEST_F(LinkTest, MainApplicationThatNeverAnswersHoldsTheAgentNoLongerThanTheBoun
     auto controller = startController();
     // A bound shorter than the shipped one, which the event manager's own tests hold to.
     constexpr auto kBound = 600ms;
-    controller->setLinkTimings(LinkTimings{kBound});
+    controller->link().setTimings(LinkTimings{kBound});
     ASSERT_GT(startMainApp(), 0);
     // Once it holds its first 'Data', the main application answers nothing at all.
     const std::function<void()> waitedEvents[] = {
-        [&] { controller->transAppDataCheck(true); },
-        [&] { controller->transVersionPanelInfo(); },
+        [&] { controller->link().transAppDataCheck(true); },
+        [&] { controller->link().transVersionPanelInfo(); },
     };
     for (const auto& send : waitedEvents) {
         const auto waited = timed(send);
@@ -78,7 +78,7 @@ TEST_F(LinkTest, MainApplicationQuittingWhileTheAgentWaitsEndsTheWait) {
                 std::this_thread::sleep_for(5ms);
             ::kill(mainApp, signalNumber);
         });
-        const auto waited = timed([&] { controller->transAppDataCheck(true); });
+        const auto waited = timed([&] { controller->link().transAppDataCheck(true); });
         ender.join();
         EXPECT_EQ(countLines("event thZB/Data"), held + 1);
         EXPECT_LT(waited, kLongestReplyWait);

@@ -2,7 +2,7 @@
 // the query does to the agent.
 #include "LinkFixture.h"
 
-#include "agent/PerchApp_Utility.h"
+#include "agent/MainAppLocator.h"
 #include "agent/VersionPanelSource.h"
 #include "panel/VersionPanel.h"
 #include "platform/core/PropertyList.h"
@@ -40,17 +40,18 @@ TEST_F(LinkTest, LaunchTypeAndDataAsTheMainApplicationReadsThem) {
         SCOPED_TRACE(c.name);
         setScanner(0, 0);
         auto controller = startController();
-        state->mScanModeNum = c.job;
+        controller->link().setScanModeNum(c.job);
         setScanner(c.connection, c.button);
         if (c.button == 0) {
-            ASSERT_TRUE(waitFor([&] { return controller->state().mConnectErr == c.connection; }));
-            ASSERT_TRUE(controller->launchMainApp());
+            ASSERT_TRUE(
+                waitFor([&] { return controller->watcher().connectErr() == c.connection; }));
+            ASSERT_TRUE(controller->watcher().launchMainApp());
         }
         EXPECT_EQ(waitForNthLine(QStringLiteral("launch type="), answered++), c.answer);
         EXPECT_TRUE(controller->state().mOpenAppStatus);
         // Neither the press nor the job is forgotten by the answer.
-        EXPECT_EQ(controller->state().mScanModeNum, c.job);
-        EXPECT_EQ(controller->state().mButtonStatus, c.button);
+        EXPECT_EQ(controller->link().scanModeNum(), c.job);
+        EXPECT_EQ(controller->watcher().buttonStatus(), c.button);
         controller.reset();
         endMainApps();
     }
@@ -62,8 +63,8 @@ TEST_F(LinkTest, StatusReplyIsAnXmlPropertyListUnderRtrn) {
     setScanner(0, 6);
     auto controller = startController();
     // No tick may read the press over the value set here before the query is answered.
-    controller->terminateTimer();
-    state->mButtonStatus = 0x80000001u;
+    controller->watcher().terminateTimer();
+    controller->watcher().noteButtonStatus(0x80000001u);
     state->mOpenAppStatus = true; // no launch from the press
     const ProcessRun run = perchctlSend({"org.perch.PerchAgent", "evCT", "CkSt"});
     ASSERT_TRUE(run.finished);
@@ -83,7 +84,7 @@ TEST_F(LinkTest, StatusReplyIsAnXmlPropertyListUnderRtrn) {
 TEST_F(LinkTest, StatusQueryMarksTheMainApplicationRunningHidesThePanelAndPolls) {
     auto controller = startController();
     auto given =
-        std::make_unique<perch::panel::VersionPanel>(versionPanelSource(controller->utility()));
+        std::make_unique<perch::panel::VersionPanel>(versionPanelSource(controller->locator()));
     PerchApp_AboutWindow& panel = given->window();
     controller->setVersionPanel(std::move(given));
     struct Case {
@@ -99,9 +100,9 @@ TEST_F(LinkTest, StatusQueryMarksTheMainApplicationRunningHidesThePanelAndPolls)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         state->mOpenAppStatus = false;
-        state->mScanModeNum = 3;
+        controller->link().setScanModeNum(3);
         if (!c.pollingBefore)
-            controller->terminateTimer();
+            controller->watcher().terminateTimer();
         const QTimer* timerBefore = pollingTimer(*controller);
         panel.show();
         ASSERT_TRUE(panel.isVisible());
@@ -111,12 +112,12 @@ TEST_F(LinkTest, StatusQueryMarksTheMainApplicationRunningHidesThePanelAndPolls)
         ASSERT_TRUE(waitFor([&] { return controller->state().mOpenAppStatus; }));
 
         EXPECT_FALSE(panel.isVisible());
-        EXPECT_TRUE(controller->isPolling());
+        EXPECT_TRUE(controller->watcher().isPolling());
         if (c.pollingBefore) {
             ASSERT_NE(timerBefore, nullptr);
             EXPECT_EQ(pollingTimer(*controller), timerBefore);
         }
-        EXPECT_EQ(controller->state().mScanModeNum, 3);
+        EXPECT_EQ(controller->link().scanModeNum(), 3);
         // The sender is the main application for the agent: its end is the main application's.
         mainApp.end();
         EXPECT_TRUE(waitFor([&] { return !controller->state().mOpenAppStatus; }));
@@ -139,10 +140,10 @@ TEST_F(LinkTest, EndOfAMainApplicationKnownOnlyByItsQueryIsSeen) {
     ASSERT_GT(mainApp, 0);
     EXPECT_EQ(log.lines().value(1), "launch type=0 data=0");
     ASSERT_TRUE(controller->state().mOpenAppStatus);
-    state->mButtonStatus = 4;
+    controller->watcher().noteButtonStatus(4);
     ASSERT_TRUE(endProcess(mainApp));
     EXPECT_TRUE(waitFor([&] { return !controller->state().mOpenAppStatus; }));
-    EXPECT_EQ(controller->state().mButtonStatus, 0u);
+    EXPECT_EQ(controller->watcher().buttonStatus(), 0u);
 }
 
 } // namespace

@@ -44,8 +44,8 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
     // The scanner reports what the fields hold, so that no tick changes them.
     setScanner(0, 3);
     auto controller = startController();
-    controller->terminateTimer();
-    state->mButtonStatus = 3;
+    controller->watcher().terminateTimer();
+    controller->watcher().noteButtonStatus(3);
     // As in the documented session, the main application runs: a client's own end is not the
     // main application's.
     ASSERT_GT(startMainApp(), 0);
@@ -60,7 +60,7 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
             << run.out.toStdString();
         EXPECT_TRUE(controller->state().mOpenAppStatus);
     }
-    controller->terminateTimer();
+    controller->watcher().terminateTimer();
     {
         SCOPED_TRACE("watch switch off with gdbus, 'Parm' 'long' 0");
         const QString parameters = QStringLiteral("[(0x5061726d, 0x6c6f6e67, %1)]")
@@ -80,7 +80,7 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
         const ProcessRun run =
             runToEnd("gdbus", kAgentCall + QStringList{"0x74685a42", "0x436e6374", parameters});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-        EXPECT_EQ(controller->state().mButtonStatus, 1u);
+        EXPECT_EQ(controller->watcher().buttonStatus(), 1u);
     }
     {
         SCOPED_TRACE("watch switch on with busctl, no reply expected");
@@ -125,14 +125,14 @@ TEST_F(LinkTest, StockClientsSpeakToTheAgent) {
                                      "Send takes (uua(uuay)), not (uu)"))
             << run.err.toStdString();
     }
-    EXPECT_EQ(controller->state().mButtonStatus, 1u);
+    EXPECT_EQ(controller->watcher().buttonStatus(), 1u);
     EXPECT_TRUE(controller->state().mIsValidWatchingDeviceBtn);
 }
 
 TEST_F(LinkTest, MainApplicationControlFromGdbus) {
     auto controller = startController();
     ASSERT_GT(startMainApp(), 0);
-    controller->setIsValidWatchingDeviceBtn(false);
+    state->mIsValidWatchingDeviceBtn = false;
     {
         SCOPED_TRACE("SendConnect");
         const ProcessRun run =
@@ -140,7 +140,7 @@ TEST_F(LinkTest, MainApplicationControlFromGdbus) {
                                                          "4", "0"});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out.trimmed(), "(0,)");
-        EXPECT_TRUE(waitFor([&] { return controller->state().mButtonStatus == 4u; }));
+        EXPECT_TRUE(waitFor([&] { return controller->watcher().buttonStatus() == 4u; }));
     }
     {
         SCOPED_TRACE("SendWatchSwitch");

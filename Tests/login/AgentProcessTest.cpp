@@ -37,7 +37,7 @@ protected:
     // another place, and other test programs run copies with the standard identifiers.
     void SetUp() override {
         LoginTest::SetUp();
-        const QString built = QStringLiteral(PERCH_SCAN_APP);
+        const QString built = QStringLiteral(PERCH_CONTRACT_APP);
         mMainApp = tree.makeBundle(QStringLiteral("Own/PerchScan.app"), withOwnIdentifier(built),
                                    built + QStringLiteral("/Contents/MacOS/PerchScan"),
                                    built + QStringLiteral("/Contents/Resources"));

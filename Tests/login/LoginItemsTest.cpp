@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "LoginFixture.h"
 
 #include "login/LoginItems.h"
@@ -51,16 +52,45 @@ private:
 };
 
 TEST_F(LoginTest, EmptyList) {
+    using Outcome = perch::login::LoginEntryOutcome;
     const perch::login::LoginItems items([this] { return agentPath; });
     EXPECT_FALSE(items.checkLoginItem());
     EXPECT_FALSE(items.deleteJunkLoginItem());
-    items.loginEntry(agentPath, false);
+    EXPECT_EQ(items.loginEntry(agentPath, false), Outcome::NotListed);
     EXPECT_FALSE(fs::exists(folder()));
 
-    items.loginEntry(agentPath, true);
+    EXPECT_EQ(items.loginEntry(agentPath, true), Outcome::Added);
     EXPECT_EQ(fileNames().size(), 1u);
     EXPECT_EQ(itemURLs(), URLs{reference()});
     EXPECT_TRUE(items.checkLoginItem());
+    EXPECT_EQ(items.loginEntry(agentPath, true), Outcome::AlreadyListed);
+    EXPECT_EQ(items.loginEntry(agentPath, false), Outcome::Removed);
+    EXPECT_TRUE(fileNames().empty());
+}
+
+// An add or a removal that cannot be made says so, and the log says why.
+TEST_F(LoginTest, FailuresAreReportedWithTheirReason) {
+    using Outcome = perch::login::LoginEntryOutcome;
+    // A file where the autostart folder should be: nothing can be listed, added or removed.
+    fs::create_directories(folder().parent_path());
+    std::ofstream(folder()) << "not a folder\n";
+    const perch::login::LoginItems items([this] { return agentPath; });
+    const perch::test::LogCapture capture("perch.login");
+    EXPECT_EQ(items.loginEntry(agentPath, true), Outcome::Failed);
+    EXPECT_EQ(items.loginEntry(agentPath, false), Outcome::Failed);
+    EXPECT_EQ(items.loginEntry(QStringLiteral("/no/such/Application.app"), true), Outcome::Failed);
+    const QString folderText = QString::fromStdString(folder().string());
+    EXPECT_TRUE(capture.lines().contains("perch.login: login item for " + agentPath +
+                                         " not added: cannot read the autostart folder " +
+                                         folderText + ": Not a directory"))
+        << capture.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(capture.lines().contains("perch.login: the login items cannot be read: cannot "
+                                         "read the autostart folder " +
+                                         folderText + ": Not a directory"))
+        << capture.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(capture.lines().contains("perch.login: login item of /no/such/Application.app "
+                                         "not changed: the application is not found"))
+        << capture.lines().join(u'\n').toStdString();
 }
 
 TEST_F(LoginTest, OwnEntryStaysAndIsNotAddedTwice) {
@@ -187,8 +217,9 @@ TEST_F(LoginTest, FailedRemovalsArePassedOver) {
     EXPECT_EQ(fileNames(),
               (Names{"1-copy.desktop", "3-own.desktop", "4-own.desktop", "5-unrelated.desktop"}));
 
-    // A failed removal does not count: the next own entry is addressed at its own position.
-    items.loginEntry(agentPath, false);
+    // A failed removal does not count: the next own entry is addressed at its own position. The
+    // removal as a whole reports the failure.
+    EXPECT_EQ(items.loginEntry(agentPath, false), perch::login::LoginEntryOutcome::Failed);
     EXPECT_EQ(fileNames(), (Names{"1-copy.desktop", "3-own.desktop", "5-unrelated.desktop"}));
 }
 

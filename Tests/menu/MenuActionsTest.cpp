@@ -19,12 +19,12 @@ TEST_F(MenuTest, JobChosenWhileTheMainApplicationIsNotRunningLaunchesItForTheJob
     writePreferences(recordWithJobs({jobEntry(4, "Scan to PDF"), jobEntry(0, "Job zero")}));
     openMenu();
     itemWithTag(1004)->trigger();
-    EXPECT_EQ(controller->state().mScanModeNum, 4);
+    EXPECT_EQ(controller->link().scanModeNum(), 4);
     ASSERT_TRUE(log.waitForLine(QStringLiteral("launch type=1 data=4")));
     ASSERT_TRUE(waitFor([&] { return controller->state().mOpenAppStatus; }));
     log.endAll();
     ASSERT_TRUE(waitFor([&] { return !controller->state().mOpenAppStatus; }, 10000));
-    EXPECT_EQ(controller->state().mScanModeNum, 0); // forgotten when the main application quits
+    EXPECT_EQ(controller->link().scanModeNum(), 0); // forgotten when the main application quits
 
     // Job 0 means no job.
     openMenu();
@@ -58,7 +58,7 @@ TEST_F(MenuTest, ChoicesWhileTheMainApplicationRunsAreSentToIt) {
         EXPECT_TRUE(log.waitForLine(QString::fromLatin1(c.line)));
     }
     EXPECT_EQ(log.startedPids().size(), startsBefore); // nothing launched
-    EXPECT_EQ(controller->state().mScanModeNum, 0);
+    EXPECT_EQ(controller->link().scanModeNum(), 0);
 }
 
 TEST_F(MenuTest, WithoutTheMainApplicationEveryItemButCloseAppShowsTheAlert) {
@@ -73,7 +73,7 @@ TEST_F(MenuTest, WithoutTheMainApplicationEveryItemButCloseAppShowsTheAlert) {
         AlertCloser closer;
         itemWithTag(tag)->trigger();
         EXPECT_EQ(closer.count(), 1);
-        EXPECT_EQ(controller->state().mScanModeNum, 0);
+        EXPECT_EQ(controller->link().scanModeNum(), 0);
     }
     EXPECT_TRUE(log.startedPids().empty());
     AlertCloser closer;
@@ -88,7 +88,7 @@ TEST_F(MenuTest, JobsNumberedLikeTheFixedItemsStayJobs) {
     writePreferences(recordWithJobs(
         {jobEntry(-899, "Minus 899"), jobEntry(-898, "Minus 898"), jobEntry(-897, "Minus 897")}));
     using perch::menu::ItemRole;
-    state->mConnectErr = -1;
+    controller->watcher().checkScannerAction(-1, 0);
     openMenu();
     for (const std::int32_t number : {-899, -898, -897}) {
         SCOPED_TRACE(number);
@@ -98,11 +98,11 @@ TEST_F(MenuTest, JobsNumberedLikeTheFixedItemsStayJobs) {
     }
     EXPECT_TRUE(itemWithRole({ItemRole::VersionInfo})->isEnabled());
 
-    state->mConnectErr = 0;
+    controller->watcher().checkScannerAction(0, 0);
     openMenu();
     itemWithRole(ItemRole::job(-899))->trigger();
     EXPECT_FALSE(app.isTerminating());
-    EXPECT_EQ(controller->state().mScanModeNum, -899);
+    EXPECT_EQ(controller->link().scanModeNum(), -899);
     EXPECT_TRUE(log.waitForLine(QStringLiteral("launch type=1 data=-899")));
 }
 
@@ -130,7 +130,7 @@ TEST_F(MenuTest, TrayEntriesAreKeyedByWhatTheItemsStandFor) {
     // Chosen from a tray, the job numbered like CloseApp starts the main application for it.
     trayEntries().at(5).choose();
     EXPECT_FALSE(app.isTerminating());
-    EXPECT_EQ(controller->state().mScanModeNum, -899);
+    EXPECT_EQ(controller->link().scanModeNum(), -899);
     EXPECT_TRUE(log.waitForLine(QStringLiteral("launch type=1 data=-899")));
 }
 
@@ -155,7 +155,7 @@ TEST_F(LoneAgentMenuTest, ChoicesWhileTheAlertIsUpAreDropped) {
     itemWithTag(1002)->trigger();
     EXPECT_EQ(closer.count(), 1); // no second alert inside the first
     EXPECT_FALSE(app.isTerminating());
-    EXPECT_EQ(controller->state().mScanModeNum, 0);
+    EXPECT_EQ(controller->link().scanModeNum(), 0);
 }
 
 TEST_F(LoneAgentMenuTest, AnOpeningUnderTheAlertLeavesTheMenuAsItStands) {

@@ -4,16 +4,21 @@
 
 #include "ResidentMemory.h"
 
+#include "DBusMenuClient.h"
 #include "ScopedEnvironment.h"
 #include "menu/JobMenuItems.h"
 #include "platform/tray/MenuEntryImages.h"
+#include "platform/tray/TrayItem.h"
 #include "platform/tray/TrayMenuWidget.h"
+#include "platform/ui/StatusItem.h"
 #include "platform/ui/StatusMenu.h"
 
 #include <QAction>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QStyleOptionMenuItem>
 
 #include <sys/stat.h>
@@ -95,7 +100,7 @@ TEST_F(MenuTest, JobItemsFromSettings) {
 
 TEST_F(MenuTest, AMainApplicationThatNeverAnswersDataLeavesTheJobItemsAsTheyStand) {
     const ScopedEnvironment never("PERCH_SCAN_DATA_DELAY_MS", QStringLiteral("-1"));
-    controller->setLinkTimings(LinkTimings{std::chrono::milliseconds(300)});
+    controller->link().setTimings(LinkTimings{std::chrono::milliseconds(300)});
     itemWithTag(perch::menu::kLaunchAppTag)->trigger();
     ASSERT_TRUE(waitFor([&] { return controller->state().mOpenAppStatus; }, 15000));
     writePreferences(recordWithJobs({jobEntry(1, "A")}));
@@ -141,9 +146,9 @@ TEST_F(MenuTest, Enabling) {
         return enabled;
     };
     EXPECT_EQ(flags(), std::vector<bool>(8, true));
-    state->mConnectErr = -1;
+    controller->watcher().checkScannerAction(-1, 0);
     EXPECT_EQ(flags(), (std::vector<bool>{true, true, true, true, false, false, false, false}));
-    state->mConnectErr = 0;
+    controller->watcher().checkScannerAction(0, 0);
     state->mModalFlag = true;
     // The read sets the modal flag again from the record, which has none: it stays.
     EXPECT_EQ(flags(), (std::vector<bool>{false, false, true, true, false, false, false, false}));
@@ -224,6 +229,66 @@ TEST_F(MenuTest, FunctionImagesAndTheirFallbacks) {
             EXPECT_TRUE(isBlank(picture));
         else
             EXPECT_EQ(function, namedImage16(QString::fromLatin1(c.fixedImage)));
+    }
+}
+
+// Three squares in a row, red, green and blue, 16 pixels each: 48x16, or 16x48 stood upright.
+QImage threeSquares(Qt::Orientation orientation) {
+    const bool across = orientation == Qt::Horizontal;
+    QImage image(across ? 48 : 16, across ? 16 : 48, QImage::Format_ARGB32);
+    const QColor colors[] = {Qt::red, Qt::green, Qt::blue};
+    for (int i = 0; i < 3; ++i)
+        for (int a = 0; a < 16; ++a)
+            for (int b = 0; b < 16; ++b)
+                image.setPixelColor(across ? 16 * i + a : b, across ? b : 16 * i + a, colors[i]);
+    return image;
+}
+
+// Whether a 16x16 picture shows threeSquares(orientation) fitted whole and centred: its three
+// squares square, each a third of the side, and nothing drawn in the bands beside them.
+void expectFittedAndCentred(const QImage& square, Qt::Orientation orientation) {
+    ASSERT_EQ(square.size(), QSize(16, 16));
+    const bool across = orientation == Qt::Horizontal;
+    const auto at = [&](int along, int beside) {
+        return square.pixelColor(across ? along : beside, across ? beside : along);
+    };
+    EXPECT_EQ(at(2, 8), QColor(Qt::red));
+    EXPECT_EQ(at(8, 8), QColor(Qt::green));
+    EXPECT_EQ(at(13, 8), QColor(Qt::blue));
+    // Each square is as tall as it is wide: about 5 pixels, from 5.3 to 10.7 across its band.
+    for (int along : {2, 8, 13}) {
+        for (int beside : {0, 4, 11, 15})
+            EXPECT_EQ(at(along, beside).alpha(), 0) << along << "," << beside;
+        for (int beside : {6, 9})
+            EXPECT_EQ(at(along, beside).alpha(), 255) << along << "," << beside;
+    }
+}
+
+TEST_F(MenuTest, APictureOfAnotherShapeIsFittedWholeAndCentred) {
+    // Read from the bus as a tray host reads it.
+    QDBusConnection host =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("tray host"));
+    const auto disconnect =
+        qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("tray host")); });
+    for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        SCOPED_TRACE(orientation == Qt::Horizontal ? "48x16" : "16x48");
+        const QString pictureFile = homeDir() + QStringLiteral("/three-%1.png").arg(orientation);
+        ASSERT_TRUE(threeSquares(orientation).save(pictureFile));
+        writePreferences(recordWithJobs({jobEntry(1, "job", 4, Value(pictureFile.toStdString()))}));
+        openMenu();
+        // The menu Qt draws: the function image's place in the wide picture.
+        expectFittedAndCentred(squareAt(exportedPicture(*itemWithTag(1001)), 21), orientation);
+        // The dbusmenu icon data.
+        perch::tray::DBusMenuClient client(
+            controller->menu().statusItem()->trayItem().serviceName() +
+                QStringLiteral("/StatusNotifierItem"),
+            host);
+        ASSERT_TRUE(client.isValid()) << client.errorMessage().toStdString();
+        const QList<perch::tray::LayoutEntry> served = client.layout();
+        ASSERT_EQ(served.size(), 6);
+        EXPECT_EQ(served.back().shownLabel(), QStringLiteral("job"));
+        expectFittedAndCentred(served.back().icon.convertToFormat(QImage::Format_ARGB32),
+                               orientation);
     }
 }
 

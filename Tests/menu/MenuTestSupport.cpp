@@ -78,7 +78,8 @@ void MenuTest::usePhotoApplication(bool installed) {
 
 std::unique_ptr<PerchAppCntlr> MenuTest::startController() {
     auto started = AgentTest::startController();
-    state->mConnectErr = 0;
+    // A usable scanner: its reading noted as a tick notes it.
+    started->watcher().checkScannerAction(0, 0);
     return started;
 }
 

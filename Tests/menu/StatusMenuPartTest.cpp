@@ -32,6 +32,7 @@ struct RecordedPart {
         return {
             .mainAppPath = [this] { return mainAppPath; },
             .preferencesPath = [] { return QStringLiteral("/nonexistent/preferences.plist"); },
+            .connectStatus = [] { return 0; },
             .askForData = note("askForData"),
             .loginEntry =
                 [this](bool add) {
@@ -46,6 +47,8 @@ struct RecordedPart {
             .launchMainApp = note("launchMainApp"),
             .sendScan =
                 [this](std::int32_t job) { calls << QStringLiteral("sendScan %1").arg(job); },
+            .launchForJob =
+                [this](std::int32_t job) { calls << QStringLiteral("launchForJob %1").arg(job); },
         };
     }
 
@@ -63,20 +66,19 @@ TEST(StatusMenuPart, EachChoiceAsksTheRestOfTheAgentForOneThing) {
         bool running;
         QString mainApp;
         QString call;
-        std::int32_t scanMode; // the job noted for the main application that is to start
     };
     const Case cases[] = {
-        {{ItemRole::CloseApp, 0}, false, kMainApp, "quit", 0},
-        {{ItemRole::CloseApp, 0}, true, QString(), "quit", 0},
-        {{ItemRole::VersionInfo, 0}, false, kMainApp, "openVersionPanel", 0},
-        {{ItemRole::VersionInfo, 0}, true, kMainApp, "sendVersionPanel", 0},
-        {{ItemRole::VersionInfo, 0}, false, QString(), "showAlert", 0},
-        {{ItemRole::LaunchApp, 0}, false, kMainApp, "launchMainApp", 0},
-        {{ItemRole::LaunchApp, 0}, true, kMainApp, "activateMainApp", 0},
-        {ItemRole::job(4), false, kMainApp, "launchMainApp", 4},
-        {ItemRole::job(4), true, kMainApp, "sendScan 4", 0},
-        {ItemRole::job(-899), true, kMainApp, "sendScan -899", 0}, // CloseApp's tag, still a job
-        {ItemRole::job(4), false, QString(), "showAlert", 0},
+        {{ItemRole::CloseApp, 0}, false, kMainApp, "quit"},
+        {{ItemRole::CloseApp, 0}, true, QString(), "quit"},
+        {{ItemRole::VersionInfo, 0}, false, kMainApp, "openVersionPanel"},
+        {{ItemRole::VersionInfo, 0}, true, kMainApp, "sendVersionPanel"},
+        {{ItemRole::VersionInfo, 0}, false, QString(), "showAlert"},
+        {{ItemRole::LaunchApp, 0}, false, kMainApp, "launchMainApp"},
+        {{ItemRole::LaunchApp, 0}, true, kMainApp, "activateMainApp"},
+        {ItemRole::job(4), false, kMainApp, "launchForJob 4"},
+        {ItemRole::job(4), true, kMainApp, "sendScan 4"},
+        {ItemRole::job(-899), true, kMainApp, "sendScan -899"}, // CloseApp's tag, still a job
+        {ItemRole::job(4), false, QString(), "showAlert"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("tag %1, %2, main application \"%3\"")
@@ -90,7 +92,6 @@ TEST(StatusMenuPart, EachChoiceAsksTheRestOfTheAgentForOneThing) {
         perch::menu::setItemRole(item, c.role);
         recorded.part.selectedAction(&item);
         EXPECT_EQ(recorded.calls, QStringList{c.call});
-        EXPECT_EQ(recorded.state.mScanModeNum, c.scanMode);
     }
 
     // An item that stands for nothing, or none, asks nothing.

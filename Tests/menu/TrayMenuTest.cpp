@@ -293,6 +293,27 @@ TEST_F(TrayMenuTest, AWatcherThatOwnsItsNameBeforeItServesItsObjectGetsTheItem) 
     EXPECT_GT(late.layout().size(), 5);
 }
 
+TEST_F(TrayMenuTest, AWatcherThatForgetsTheItemWhileTheAgentRunsGetsItAgain) {
+    // As at a login: the agent is on the bus first, and the panel's watcher, once it comes,
+    // unregisters the item a moment after it took it.
+    watcher.reset();
+    startAgentProcess();
+    ASSERT_TRUE(waitFor([] { return agentOwnsItsName(); }, kPatienceMs));
+    ASSERT_TRUE(waitForAgentTicks(1));
+    startWatcher();
+    watcher->forgetNextRegistrations(1);
+    ASSERT_TRUE(itemRegistered());
+    EXPECT_EQ(watcher->registrations(), 2);
+    DBusMenuClient again(watcher->registeredItems().constFirst());
+    ASSERT_TRUE(again.isValid());
+    EXPECT_GT(again.layout().size(), 5);
+
+    // Later, forgotten again while the agent runs.
+    watcher->forget(watcher->registeredItems().constFirst());
+    ASSERT_TRUE(itemRegistered());
+    EXPECT_EQ(watcher->registrations(), 3);
+}
+
 TEST_F(TrayMenuTest, ChoicesReachTheAgentAndTheMainApplication) {
     writePreferences(recordWithJobs({jobEntry(3, "Three"), jobEntry(4, "Four")}));
     auto menu = startAgent();

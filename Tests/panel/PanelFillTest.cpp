@@ -2,9 +2,9 @@
 // icon and its fallbacks, with real bundles in a temporary tree.
 #include "BundleTree.h"
 #include "agent/PerchAppCntlr.h"
-#include "agent/PerchApp_Utility.h"
 #include "agent/VersionPanelSource.h"
 #include "panel/VersionPanel.h"
+#include "panel/ViewTag.h"
 #include "platform/ui/TextFormat.h"
 
 #include <QDir>
@@ -47,14 +47,14 @@ public:
     PanelFill(const std::optional<Dictionary>& info, const Dictionary& localized = {},
               const Dictionary& agentOverrides = {})
         : agentPath(stage(tree, info, localized, agentOverrides)),
-          utility(BundleTree::bundleAt(agentPath)), panel(versionPanelSource(utility)) {}
+          locator(BundleTree::bundleAt(agentPath)), panel(versionPanelSource(locator)) {}
 
     // Makes the bundles in tree; answers the agent's path.
     static QString stage(BundleTree& tree, const std::optional<Dictionary>& info,
                          const Dictionary& localized, const Dictionary& agentOverrides) {
         if (info) {
             const QString main = tree.makeBundle(
-                kMainApp, Value(*info), QStringLiteral(PERCH_SCAN_APP "/Contents/MacOS/PerchScan"));
+                kMainApp, Value(*info), QStringLiteral(PERCH_CONTRACT_APP "/Contents/MacOS/PerchScan"));
             if (!localized.empty()) {
                 QDir().mkpath(main + QStringLiteral("/Contents/Resources/en.lproj"));
                 perch::test::writePlist(
@@ -74,7 +74,7 @@ public:
     }
 
     QLabel* view(int tag) {
-        return qobject_cast<QLabel*>(PerchApp_Utility::itemInViewFromTag(&window(), tag));
+        return qobject_cast<QLabel*>(perch::panel::itemInViewFromTag(&window(), tag));
     }
     QString text(int tag) { return view(tag) ? view(tag)->text() : QStringLiteral("<no view>"); }
 
@@ -82,7 +82,7 @@ public:
 
     BundleTree tree;
     QString agentPath;
-    PerchApp_Utility utility;
+    perch::agent::MainAppLocator locator;
     perch::panel::VersionPanel panel;
 };
 
@@ -209,8 +209,8 @@ TEST(PanelFillTest, ControllerActsOnThePanelItIsGiven) {
     EXPECT_FALSE(fill.window().isVisible());
 
     auto given =
-        std::make_unique<perch::panel::VersionPanel>(versionPanelSource(controller.utility()));
-    const PerchApp_AboutWindow& window = given->window();
+        std::make_unique<perch::panel::VersionPanel>(versionPanelSource(controller.locator()));
+    PerchApp_AboutWindow& window = given->window();
     controller.setVersionPanel(std::move(given));
     controller.awakeFromNib();
     ASSERT_NE(window.nameField(), nullptr);

@@ -6,7 +6,7 @@
 // Each command is answered, after the work already due has run, with one line:
 //   <visible 0|1> <window id> <W key presses seen>\t<name>\t<version>\t<copyright>
 // The program ends at the end of its input.
-#include "agent/PerchApp_Utility.h"
+#include "agent/MainAppLocator.h"
 #include "agent/VersionPanelSource.h"
 #include "panel/VersionPanel.h"
 #include "platform/system/Application.h"
@@ -60,7 +60,7 @@ private:
     static QString text(const QLabel* field) { return field ? field->text() : QString(); }
 
     void answer() {
-        const PerchApp_AboutWindow& window = mPanel.window();
+        PerchApp_AboutWindow& window = mPanel.window();
         const bool visible = window.isVisible();
         const QString line = QStringLiteral("%1 %2 %3\t%4\t%5\t%6\n")
                                  .arg(visible ? 1 : 0)
@@ -73,9 +73,9 @@ private:
     }
 
     perch::Application& mApp;
-    // The helpers of the bundle the probe runs in, as the agent has them.
-    const PerchApp_Utility mUtility = PerchApp_Utility::forRunningProgram();
-    perch::panel::VersionPanel mPanel{versionPanelSource(mUtility)};
+    // The locator of the bundle the probe runs in, as the agent has it.
+    const perch::agent::MainAppLocator mLocator = perch::agent::MainAppLocator::forRunningProgram();
+    perch::panel::VersionPanel mPanel{versionPanelSource(mLocator)};
     QSocketNotifier mInput{STDIN_FILENO, QSocketNotifier::Read};
     QByteArray mPending;
     int mWPresses = 0;

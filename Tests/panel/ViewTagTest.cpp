@@ -1,6 +1,6 @@
 // Views found by their tag: the panel's description carries the four tags; the search finds the
 // container itself or its nearest descendant.
-#include "agent/PerchApp_Utility.h"
+#include "panel/ViewTag.h"
 #include "panel/PerchApp_AboutWindow.h"
 
 #include <QLabel>
@@ -12,14 +12,14 @@ namespace {
 
 QWidget* tagged(QWidget* parent, const QVariant& tag) {
     auto* view = new QWidget(parent);
-    view->setProperty(PerchApp_Utility::kTagProperty, tag);
+    view->setProperty(perch::panel::kTagProperty, tag);
     return view;
 }
 
 TEST(ViewTagTest, PanelDescriptionCarriesTheFourViews) {
     PerchApp_AboutWindow panel;
     for (int tag : {600, 601, 602, 603}) {
-        auto* view = qobject_cast<QLabel*>(PerchApp_Utility::itemInViewFromTag(&panel, tag));
+        auto* view = qobject_cast<QLabel*>(perch::panel::itemInViewFromTag(&panel, tag));
         ASSERT_NE(view, nullptr) << tag;
         EXPECT_NE(view, static_cast<QWidget*>(&panel));
         // Texts from another program's bundle are shown as they stand, never as markup.
@@ -27,15 +27,15 @@ TEST(ViewTagTest, PanelDescriptionCarriesTheFourViews) {
             EXPECT_EQ(view->textFormat(), Qt::PlainText) << tag;
         }
     }
-    EXPECT_EQ(PerchApp_Utility::itemInViewFromTag(&panel, 604), nullptr);
+    EXPECT_EQ(perch::panel::itemInViewFromTag(&panel, 604), nullptr);
 }
 
 TEST(ViewTagTest, NoContainerOrNoViewGivesNothing) {
-    EXPECT_EQ(PerchApp_Utility::itemInViewFromTag(nullptr, 600), nullptr);
+    EXPECT_EQ(perch::panel::itemInViewFromTag(nullptr, 600), nullptr);
     // An object that is no view does not answer, even when it carries the tag.
     QObject notAView;
-    notAView.setProperty(PerchApp_Utility::kTagProperty, 600);
-    EXPECT_EQ(PerchApp_Utility::itemInViewFromTag(&notAView, 600), nullptr);
+    notAView.setProperty(perch::panel::kTagProperty, 600);
+    EXPECT_EQ(perch::panel::itemInViewFromTag(&notAView, 600), nullptr);
 }
 
 TEST(ViewTagTest, ContainerItselfThenNearestDescendant) {
@@ -43,25 +43,25 @@ TEST(ViewTagTest, ContainerItselfThenNearestDescendant) {
     QWidget* branch = new QWidget(&root);
     QWidget* deep = tagged(branch, 7);
     QWidget* shallow = tagged(&root, 7); // added after the branch, but nearer
-    EXPECT_EQ(PerchApp_Utility::itemInViewFromTag(&root, 7), shallow);
-    EXPECT_EQ(PerchApp_Utility::itemInViewFromTag(branch, 7), deep);
+    EXPECT_EQ(perch::panel::itemInViewFromTag(&root, 7), shallow);
+    EXPECT_EQ(perch::panel::itemInViewFromTag(branch, 7), deep);
 
-    root.setProperty(PerchApp_Utility::kTagProperty, 7);
-    EXPECT_EQ(PerchApp_Utility::itemInViewFromTag(&root, 7), &root);
+    root.setProperty(perch::panel::kTagProperty, 7);
+    EXPECT_EQ(perch::panel::itemInViewFromTag(&root, 7), &root);
 
     // Of two at the same depth, the first child.
     QWidget pair;
     QWidget* first = tagged(&pair, -3);
     tagged(&pair, -3);
-    EXPECT_EQ(PerchApp_Utility::itemInViewFromTag(&pair, -3), first);
+    EXPECT_EQ(perch::panel::itemInViewFromTag(&pair, -3), first);
 }
 
 TEST(ViewTagTest, TagsThatAreNoNumberAreNoMatch) {
     QWidget root;
     tagged(&root, QStringLiteral("six hundred"));
     tagged(&root, QVariant());
-    EXPECT_EQ(PerchApp_Utility::itemInViewFromTag(&root, 0), nullptr);
-    EXPECT_EQ(PerchApp_Utility::itemInViewFromTag(&root, 600), nullptr);
+    EXPECT_EQ(perch::panel::itemInViewFromTag(&root, 0), nullptr);
+    EXPECT_EQ(perch::panel::itemInViewFromTag(&root, 600), nullptr);
 }
 
 } // namespace

@@ -22,6 +22,8 @@ public:
     void setBackends(const QStringList& backends);
     // Replaces perchtest.conf in one step: the devices, their options and their state.
     void setDevices(const QByteArray& text);
+    // Writes another backend's configuration file in the folder ("test.conf").
+    void setConfiguration(const QString& file, const QByteArray& text) { writeFile(file, text); }
     // What the backend did ("init", "open a", "close a", "exit"), oldest first.
     QStringList log() const;
     // Whether the log's last lines are lines.

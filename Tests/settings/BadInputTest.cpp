@@ -1,7 +1,9 @@
 // Preferences files that hold no usable record, or records with unusable parts: each read ends
 // in "no settings record" or "key absent", and completes.
+#include "LogCapture.h"
 #include "SettingsFixture.h"
 
+#include "menu/StatusMenuPart.h"
 #include "platform/core/PropertyList.h"
 #include "platform/typedstream/TypedStreamEncoder.h"
 #include "settings/SettingsRecord.h"
@@ -191,7 +193,7 @@ TEST_F(SettingsTest, BadInputEndsInNoRecordOrKeyAbsent) {
             continue;
         const QMenu& menu = *controller->menu().statusMenu();
         const int base = static_cast<int>(menu.actions().size());
-        controller->checkAppDataPlist(true);
+        controller->menu().checkAppDataPlist(true);
         EXPECT_EQ(menuItems(menu, base), c.jobItems);
     }
 }
@@ -218,6 +220,27 @@ TEST_F(SettingsTest, StringsHoldingNulEndWithoutHarm) {
         EXPECT_EQ(controller->state().mAppState, c.outcome == Outcome::NoRecord ? 0u : 7u);
         EXPECT_EQ(agentInLoginItems(*controller), c.outcome == Outcome::NoRecord);
     }
+}
+
+// A damaged file is reported once, however often the menu reads it, and the agent's diagnostics
+// say why it holds no record; a good file clears that.
+TEST_F(SettingsTest, DamagedFileIsReportedOnceWithItsReason) {
+    writePreferencesBytes("<plist><dict><key>ZB_AppSetting</key><data>AAAA</data></dict></plist>");
+    const perch::test::LogCapture capture("perch.settings");
+    auto controller = startController();
+    controller->menu().checkAppDataPlist(true);
+    controller->menu().checkAppDataPlist(true);
+    const QString problem = controller->menu().settingsProblem();
+    EXPECT_TRUE(
+        problem.startsWith("the settings record of " + preferencesPath() + " does not decode: "))
+        << problem.toStdString();
+    EXPECT_EQ(capture.lines(),
+              QStringList{"perch.settings: " + problem + " (the default job items stand in)"});
+
+    writePreferences(Value(Dictionary{{"ZB_AppState", number(7)}}));
+    controller->menu().checkAppDataPlist(true);
+    EXPECT_EQ(controller->menu().settingsProblem(), QString());
+    EXPECT_EQ(capture.lines().size(), 1);
 }
 
 TEST_F(SettingsTest, FolderAtThePathIsNoRecord) {
@@ -260,7 +283,7 @@ TEST_F(SettingsTest, PreferencesThatAreNoRegularFile) {
         });
         const auto start = Clock::now();
         auto controller = startController();
-        controller->checkAppDataPlist(false);
+        controller->menu().checkAppDataPlist(false);
         const auto took = Clock::now() - start;
         done = true;
         release.join();

@@ -36,7 +36,7 @@ protected:
         writePreferences(record);
         QMenu& menu = *controller->menu().statusMenu();
         const int before = static_cast<int>(menu.actions().size());
-        controller->checkAppDataPlist(createMenu);
+        controller->menu().checkAppDataPlist(createMenu);
         return menuItems(menu, before);
     }
 

@@ -79,7 +79,8 @@ TEST_F(PlistPathTest, TheAgentReadsTheFileItsSystemNames) {
         SCOPED_TRACE(testing::Message()
                      << "file with extension " << c.withExtension << ", bare file " << c.bare);
         writeFiles(c.withExtension, c.bare);
-        EXPECT_EQ(PerchApp_Utility(ownBundle).getPlistPath(), preferencesPath(c.read != Bare));
+        EXPECT_EQ(perch::agent::MainAppLocator(ownBundle).getPlistPath(),
+                  preferencesPath(c.read != Bare));
         auto controller = startController();
         EXPECT_EQ(controller->state().mAppState, std::uint32_t(c.read));
     }
@@ -110,8 +111,8 @@ TEST(SystemVersionCacheTest, VersionIsAskedOnceAndAFailureAgain) {
 }
 
 TEST_F(PlistPathTest, NoPathWithoutMainApplicationOrUsableIdentifier) {
-    const Value scanInfo = perch::test::BundleTree::builtInfo(QStringLiteral(PERCH_SCAN_APP));
-    const QString program = QStringLiteral(PERCH_SCAN_APP "/Contents/MacOS/PerchScan");
+    const Value scanInfo = perch::test::BundleTree::builtInfo(QStringLiteral(PERCH_CONTRACT_APP));
+    const QString program = QStringLiteral(PERCH_CONTRACT_APP "/Contents/MacOS/PerchScan");
     struct Case {
         const char* name;
         std::optional<Value> identifier; // nullopt: no main application at all
@@ -138,8 +139,9 @@ TEST_F(PlistPathTest, NoPathWithoutMainApplicationOrUsableIdentifier) {
             other.makeBundle(QStringLiteral("PerchScan.app"), Value(info), program);
             agent = other.makeAgent(QStringLiteral("PerchScan.app/Contents/PerchAgent.app"));
         }
-        EXPECT_EQ(PerchApp_Utility(perch::test::BundleTree::bundleAt(agent)).getPlistPath(),
-                  QString());
+        EXPECT_EQ(
+            perch::agent::MainAppLocator(perch::test::BundleTree::bundleAt(agent)).getPlistPath(),
+            QString());
     }
 }
 

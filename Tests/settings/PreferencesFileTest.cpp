@@ -199,7 +199,7 @@ TEST_F(SettingsTest, AgentReadsWhatTheMainApplicationWroteFromItsDescription) {
     EXPECT_FALSE(controller->state().mShowIcnLogInPC);
     const QMenu& menu = *controller->menu().statusMenu();
     const int base = static_cast<int>(menu.actions().size());
-    controller->checkAppDataPlist(true);
+    controller->menu().checkAppDataPlist(true);
     EXPECT_EQ(menuItems(menu, base),
               (QStringList{perch::localizedText("JobList_Def00", &*ownBundle) + "=999", "-",
                            "Scan to Mail=1002", "Scan again=1002"}));

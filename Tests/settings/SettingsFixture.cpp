@@ -16,7 +16,7 @@ namespace perch::test {
 namespace {
 
 std::string mainAppIdentifier() {
-    const Value info = BundleTree::builtInfo(QStringLiteral(PERCH_SCAN_APP));
+    const Value info = BundleTree::builtInfo(QStringLiteral(PERCH_CONTRACT_APP));
     const Value* identifier = info.find("CFBundleIdentifier");
     return identifier && identifier->isString() ? *identifier->asString() : std::string();
 }
@@ -59,7 +59,7 @@ void SettingsTest::writePreferencesBytes(const QByteArray& bytes, bool withExten
 }
 
 bool SettingsTest::agentInLoginItems(PerchAppCntlr& controller) {
-    return controller.checkLoginItem();
+    return controller.loginItems().checkLoginItem();
 }
 
 void SettingsTest::clearLoginItems() {

@@ -45,7 +45,7 @@ TEST_F(SettingsTest, RecordSetsTheFourFields) {
                                       {"ZB_StartAppPlugInScn", Value(false)},
                                       {"ZB_ShowIcnLogInPC", number(1)}}),
                      PreferencesFormat::Xml);
-    controller->checkAppDataPlist(true);
+    controller->menu().checkAppDataPlist(true);
     EXPECT_EQ(fieldsOf(*controller), (Fields{false, 0xFFFFFFFFu, false, true}));
 }
 
@@ -68,9 +68,9 @@ TEST_F(SettingsTest, AbsentKeysAndValuesOfTheWrongTypeLeaveFieldsAlone) {
     };
     for (const Value& record : records) {
         writePreferences(record);
-        controller->checkAppDataPlist(false);
+        controller->menu().checkAppDataPlist(false);
         EXPECT_EQ(fieldsOf(*controller), set);
-        controller->checkAppDataPlist(true);
+        controller->menu().checkAppDataPlist(true);
         EXPECT_EQ(fieldsOf(*controller), set);
     }
 }
@@ -79,10 +79,10 @@ TEST_F(SettingsTest, RecordWithoutShowIconLeavesLoginItemsAlone) {
     writePreferences(Value(Dictionary{{"ZB_AppState", number(1)}}));
     auto controller = startController();
     EXPECT_FALSE(agentInLoginItems(*controller));
-    controller->loginEntry(controller->utility().ownBundlePath(), true);
+    controller->loginItems().loginEntry(controller->locator().ownBundlePath(), true);
     ASSERT_TRUE(agentInLoginItems(*controller));
     state->mShowIcnLogInPC = false;
-    controller->checkAppDataPlist(true);
+    controller->menu().checkAppDataPlist(true);
     EXPECT_TRUE(agentInLoginItems(*controller));
     EXPECT_FALSE(controller->state().mShowIcnLogInPC);
 }
@@ -97,27 +97,27 @@ TEST_F(SettingsTest, LoginItemChangesOnlyWhenShowIconChanges) {
     EXPECT_FALSE(agentInLoginItems(*controller));
 
     // The change to NO takes the agent out.
-    controller->loginEntry(controller->utility().ownBundlePath(), true);
+    controller->loginItems().loginEntry(controller->locator().ownBundlePath(), true);
     ASSERT_TRUE(agentInLoginItems(*controller));
     writePreferences(hide);
-    controller->checkAppDataPlist(false);
+    controller->menu().checkAppDataPlist(false);
     EXPECT_FALSE(agentInLoginItems(*controller));
     EXPECT_FALSE(controller->state().mShowIcnLogInPC);
 
     // Further reads with NO call nothing: an entry put back stays.
-    controller->loginEntry(controller->utility().ownBundlePath(), true);
-    controller->checkAppDataPlist(true);
-    controller->checkAppDataPlist(false);
+    controller->loginItems().loginEntry(controller->locator().ownBundlePath(), true);
+    controller->menu().checkAppDataPlist(true);
+    controller->menu().checkAppDataPlist(false);
     EXPECT_TRUE(agentInLoginItems(*controller));
 
     // The change to YES puts the agent in; the next reads with YES call nothing.
     clearLoginItems();
     writePreferences(show);
-    controller->checkAppDataPlist(true);
+    controller->menu().checkAppDataPlist(true);
     EXPECT_TRUE(agentInLoginItems(*controller));
     EXPECT_TRUE(controller->state().mShowIcnLogInPC);
     clearLoginItems();
-    controller->checkAppDataPlist(false);
+    controller->menu().checkAppDataPlist(false);
     EXPECT_FALSE(agentInLoginItems(*controller));
 }
 
@@ -128,7 +128,7 @@ TEST_F(SettingsTest, EveryReadWithoutRecordPutsTheAgentIn) {
     for (bool createMenu : {false, true, true}) {
         clearLoginItems();
         ASSERT_FALSE(agentInLoginItems(*controller));
-        controller->checkAppDataPlist(createMenu);
+        controller->menu().checkAppDataPlist(createMenu);
         EXPECT_TRUE(agentInLoginItems(*controller)) << "createMenu " << createMenu;
         EXPECT_FALSE(controller->state().mShowIcnLogInPC);
         EXPECT_EQ(fieldsOf(*controller), (Fields{false, 0, false, false}));

@@ -6,8 +6,8 @@
 #include "Scanner.h"
 #include "TestSupport.h"
 #include "agent/ButtonWatcher.h"
+#include "agent/MainAppLocator.h"
 #include "agent/PerchAppCntlr.h"
-#include "agent/PerchApp_Utility.h"
 #include "link/MainAppLink.h"
 #include "menu/StatusMenuPart.h"
 #include "platform/system/Application.h"
@@ -37,15 +37,15 @@ protected:
         auto controller = std::make_unique<PerchAppCntlr>(ownBundle, state);
         ButtonWatcherTimings timings;
         timings.pollInterval = kTestPollInterval;
-        controller->setButtonWatcherTimings(timings);
+        controller->watcher().setTimings(timings);
         EXPECT_EQ(controller->init(), controller.get());
         return controller;
     }
 
     // Runs the event loop until count more of controller's timer ticks have passed.
     static bool waitForTicks(const PerchAppCntlr& controller, std::uint64_t count) {
-        const std::uint64_t until = controller.ticks() + count;
-        return perch::test::waitFor([&] { return controller.ticks() >= until; });
+        const std::uint64_t until = controller.watcher().ticks() + count;
+        return perch::test::waitFor([&] { return controller.watcher().ticks() >= until; });
     }
 
     static constexpr std::chrono::milliseconds kTestPollInterval{50};

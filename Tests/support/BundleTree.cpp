@@ -87,7 +87,7 @@ QString BundleTree::makeBundle(const QString& relativePath, const std::optional<
 }
 
 QString BundleTree::makeMainApp(const QString& relativePath) {
-    const QString built = QStringLiteral(PERCH_SCAN_APP);
+    const QString built = QStringLiteral(PERCH_CONTRACT_APP);
     return makeBundle(relativePath, builtInfo(built),
                       built + QStringLiteral("/Contents/MacOS/PerchScan"),
                       built + QStringLiteral("/Contents/Resources"));

@@ -25,7 +25,8 @@ public:
     QString makeBundle(const QString& relativePath, const std::optional<Value>& info,
                        const QString& program = {}, const QString& resourcesFrom = {});
 
-    // The reference main application, with the build's Info.plist, program and resources.
+    // The contract fixture as the main application, with the build's Info.plist, program and
+    // resources (Tests/fixtures/contract-app).
     QString makeMainApp(const QString& relativePath);
     // Makes the main application at bundlePath one that never speaks to the agent: its program
     // becomes a script that logs "started pid=N" to PERCH_SCAN_LOG, then ends at once or stays

@@ -10,7 +10,7 @@
 
 namespace perch::test {
 
-// The reference main application's log for one test: PERCH_SCAN_LOG names a fresh file while
+// The main application's log for one test: PERCH_SCAN_LOG names a fresh file while
 // this lives, so every PerchScan started meanwhile (by the agent or by the test) writes there.
 // Ends the processes started with this log in their environment when it goes.
 class MainAppLog {

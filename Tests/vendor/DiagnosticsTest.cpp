@@ -82,6 +82,8 @@ TEST_F(DiagnosticsTest, StatusShowsWhatTheAgentSees) {
         {"MainApplicationRunning", "false"},
         {"Polling", "true"},
         {"PreferencesFile", perch::test::preferencesFileFor("org.perch.PerchScan")},
+        {"SettingsProblem",
+         "no preferences file at " + perch::test::preferencesFileFor("org.perch.PerchScan")},
         {"WatchSwitch", "true"},
         {"Watching", "true"},
     };

@@ -9,9 +9,10 @@
 #include "ChildProcess.h"
 #include "ScopedEnvironment.h"
 #include "TestSupport.h"
-#include "agent/PerchApp_Utility.h"
+#include "agent/MainAppLocator.h"
 #include "agent/VersionPanelSource.h"
 #include "panel/VersionPanel.h"
+#include "panel/ViewTag.h"
 #include "settings/JobRecord.h"
 #include "settings/SettingsRecord.h"
 
@@ -90,23 +91,22 @@ TEST(ExampleTree, AgentKeepsItsBuiltKeysAndTheVersionPanelItsIcon) {
     ASSERT_EQ(assembled.exitCode, 0) << assembled.err.toStdString();
     const QString agentPath =
         out.path() + "/Applications/ExampleScan.app/Contents/Library/LoginItems/PerchAgent.app";
-    const PerchApp_Utility utility(perch::test::BundleTree::bundleAt(agentPath));
-    const PerchApp_Utility built(perch::test::BundleTree::bundleAt(PERCH_AGENT_APP));
+    const perch::agent::MainAppLocator locator(perch::test::BundleTree::bundleAt(agentPath));
+    const perch::agent::MainAppLocator built(perch::test::BundleTree::bundleAt(PERCH_AGENT_APP));
     for (const char* key : {"CFBundleExecutable", "CFBundleIconFile", "CFBundleDevelopmentRegion",
                             "CFBundleShortVersionString"}) {
-        EXPECT_FALSE(utility.stringFromInfoDict(key).isEmpty()) << key;
-        EXPECT_EQ(utility.stringFromInfoDict(key), built.stringFromInfoDict(key)) << key;
+        EXPECT_FALSE(locator.stringFromInfoDict(key).isEmpty()) << key;
+        EXPECT_EQ(locator.stringFromInfoDict(key), built.stringFromInfoDict(key)) << key;
     }
-    EXPECT_EQ(utility.stringFromInfoDict("CFBundleIdentifier"), "com.example.ExampleScan.Agent");
-    EXPECT_EQ(utility.stringFromInfoDict("QMMainAppName"), "ExampleScan.app");
+    EXPECT_EQ(locator.stringFromInfoDict("CFBundleIdentifier"), "com.example.ExampleScan.Agent");
+    EXPECT_EQ(locator.stringFromInfoDict("QMMainAppName"), "ExampleScan.app");
 
-    perch::panel::VersionPanel panel(versionPanelSource(utility));
+    perch::panel::VersionPanel panel(versionPanelSource(locator));
     panel.awakeFromNib();
-    const auto* icon =
-        qobject_cast<QLabel*>(PerchApp_Utility::itemInViewFromTag(&panel.window(), 600));
+    const auto* icon = qobject_cast<QLabel*>(perch::panel::itemInViewFromTag(&panel.window(), 600));
     ASSERT_TRUE(icon);
     const QImage agentIcon = QIcon(agentPath + "/Contents/Resources/" +
-                                   utility.stringFromInfoDict("CFBundleIconFile") + ".svg")
+                                   locator.stringFromInfoDict("CFBundleIconFile") + ".svg")
                                  .pixmap(icon->minimumSize(), icon->devicePixelRatioF())
                                  .toImage();
     ASSERT_FALSE(agentIcon.isNull());

@@ -14,6 +14,13 @@
  *   hang-open                 opening waits as long as this line stays
  *   hang-read                 reading an option waits as long as this line stays
  *   read-error                reading an option answers SANE_STATUS_IO_ERROR
+ *   pages N                   it scans: grey pages of 64 by 64 pixels, one for each
+ *                             sane_start from the flatbed, N from its feeder (then
+ *                             SANE_STATUS_NO_DOCS); a "source" option (Flatbed, ADF) chooses
+ *   fail-page K STATUS        reading page K answers STATUS (io-error, jammed, cover-open) once
+ *                             half of it has come
+ *   hang-scan [K]             reading a page (page K only, when given) waits as long as this line
+ *                             stays
  *
  * A string option reads "pressed" or "". A device whose line goes away while it is open answers
  * SANE_STATUS_IO_ERROR from then on, as an unplugged scanner does. The backend appends what
@@ -46,6 +53,10 @@ typedef struct {
     int hangOpen;
     int hangRead;
     int readError;
+    int pages;
+    int failPage;
+    SANE_Status failStatus;
+    int hangScan;
 } TestDevice;
 
 typedef struct {
@@ -53,12 +64,22 @@ typedef struct {
     int deviceCount;
 } TestSetup;
 
+enum { kPageSide = 64, kPageBytes = kPageSide * kPageSide, kSourceSize = 16 };
+
 typedef struct {
     char name[kMaxName];
-    SANE_Option_Descriptor descriptors[kMaxOptions + 1];
+    SANE_Option_Descriptor descriptors[kMaxOptions + 2];
     TestOption options[kMaxOptions];
     int optionCount;
+    int scans;          /* whether the device scans: its last descriptor is "source" */
+    char source[kSourceSize];
+    int page;           /* pages started */
+    int sent;           /* bytes of the page sent */
+    int scanning;
+    int cancelled;
 } TestHandle;
+
+static SANE_String_Const sSources[] = {"Flatbed", "ADF", NULL};
 
 static SANE_Device sDevices[kMaxDevices];
 static const SANE_Device* sDeviceList[kMaxDevices + 1];
@@ -150,6 +171,15 @@ static void readSetup(TestSetup* setup) {
             device->hangRead = 1;
         else if (device && strcmp(word, "read-error") == 0)
             device->readError = 1;
+        else if (device && strcmp(word, "pages") == 0 && first)
+            device->pages = atoi(first);
+        else if (device && strcmp(word, "fail-page") == 0 && first && second) {
+            device->failPage = atoi(first);
+            device->failStatus = strcmp(second, "jammed") == 0       ? SANE_STATUS_JAMMED
+                                 : strcmp(second, "cover-open") == 0 ? SANE_STATUS_COVER_OPEN
+                                                                     : SANE_STATUS_IO_ERROR;
+        } else if (device && strcmp(word, "hang-scan") == 0)
+            device->hangScan = first ? atoi(first) : -1;
     }
     fclose(file);
 }
@@ -166,12 +196,20 @@ static void pause50ms(void) {
     nanosleep(&interval, NULL);
 }
 
-/* Waits while the named device's hang-open (or hang-read) line stays; answers the setup then. */
-static const TestDevice* waitOutHang(TestSetup* setup, const char* name, int reading) {
+enum { kHangOpen, kHangRead, kHangScan };
+
+/* Waits while the named device's hang-open, hang-read or hang-scan line stays; answers the setup
+ * then. */
+static const TestDevice* waitOutHang(TestSetup* setup, const char* name, int which, int page) {
     for (;;) {
         readSetup(setup);
         const TestDevice* device = findDevice(setup, name);
-        if (!device || !(reading ? device->hangRead : device->hangOpen))
+        const int hangs = !device                ? 0
+                          : which == kHangOpen   ? device->hangOpen
+                          : which == kHangRead   ? device->hangRead
+                          : device->hangScan != 0 &&
+                              (device->hangScan == -1 || device->hangScan == page);
+        if (!hangs)
             return device;
         pause50ms();
     }
@@ -209,7 +247,7 @@ EXPORT SANE_Status sane_perchtest_open(SANE_String_Const name, SANE_Handle* hand
     readSetup(&setup);
     if (!findDevice(&setup, name))
         return SANE_STATUS_INVAL;
-    const TestDevice* device = waitOutHang(&setup, name, 0);
+    const TestDevice* device = waitOutHang(&setup, name, kHangOpen, 0);
     if (!device)
         return SANE_STATUS_INVAL;
     if (device->busy)
@@ -235,6 +273,19 @@ EXPORT SANE_Status sane_perchtest_open(SANE_String_Const name, SANE_Handle* hand
         descriptor->size = opened->options[i].size;
         descriptor->cap = opened->options[i].cap;
     }
+    if (device->pages > 0) {
+        SANE_Option_Descriptor* source = &opened->descriptors[opened->optionCount + 1];
+        source->name = "source";
+        source->title = "Scan source";
+        source->desc = "";
+        source->type = SANE_TYPE_STRING;
+        source->size = kSourceSize;
+        source->cap = SANE_CAP_SOFT_SELECT | SANE_CAP_SOFT_DETECT;
+        source->constraint_type = SANE_CONSTRAINT_STRING_LIST;
+        source->constraint.string_list = sSources;
+        snprintf(opened->source, sizeof opened->source, "%s", "Flatbed");
+        opened->scans = 1;
+    }
     logLine("open", opened->name);
     *handle = opened;
     return SANE_STATUS_GOOD;
@@ -249,7 +300,7 @@ EXPORT void sane_perchtest_close(SANE_Handle handle) {
 EXPORT const SANE_Option_Descriptor* sane_perchtest_get_option_descriptor(SANE_Handle handle,
                                                                           SANE_Int index) {
     TestHandle* opened = handle;
-    if (index < 0 || index > opened->optionCount)
+    if (index < 0 || index > opened->optionCount + opened->scans)
         return NULL;
     return &opened->descriptors[index];
 }
@@ -259,16 +310,30 @@ EXPORT SANE_Status sane_perchtest_control_option(SANE_Handle handle, SANE_Int in
     TestHandle* opened = handle;
     if (info)
         *info = 0;
-    if (index < 0 || index > opened->optionCount || !value)
+    if (index < 0 || index > opened->optionCount + opened->scans || !value)
         return SANE_STATUS_INVAL;
+    if (opened->scans && index == opened->optionCount + 1) {
+        if (action == SANE_ACTION_GET_VALUE) {
+            snprintf(value, kSourceSize, "%s", opened->source);
+            return SANE_STATUS_GOOD;
+        }
+        if (action != SANE_ACTION_SET_VALUE)
+            return SANE_STATUS_UNSUPPORTED;
+        for (SANE_String_Const* source = sSources; *source; ++source)
+            if (strcmp(value, *source) == 0) {
+                snprintf(opened->source, sizeof opened->source, "%s", *source);
+                return SANE_STATUS_GOOD;
+            }
+        return SANE_STATUS_INVAL;
+    }
     if (action != SANE_ACTION_GET_VALUE)
         return SANE_STATUS_UNSUPPORTED;
     TestSetup setup;
-    const TestDevice* device = waitOutHang(&setup, opened->name, 1);
+    const TestDevice* device = waitOutHang(&setup, opened->name, kHangRead, 0);
     if (!device || device->readError)
         return SANE_STATUS_IO_ERROR;
     if (index == 0) {
-        *(SANE_Word*)value = opened->optionCount + 1;
+        *(SANE_Word*)value = opened->optionCount + 1 + opened->scans;
         return SANE_STATUS_GOOD;
     }
     const TestOption* option = &opened->options[index - 1];
@@ -285,26 +350,76 @@ EXPORT SANE_Status sane_perchtest_control_option(SANE_Handle handle, SANE_Int in
 }
 
 EXPORT SANE_Status sane_perchtest_get_parameters(SANE_Handle handle, SANE_Parameters* parameters) {
-    (void)handle;
+    const TestHandle* opened = handle;
     memset(parameters, 0, sizeof *parameters);
+    if (!opened->scans)
+        return SANE_STATUS_GOOD;
+    parameters->format = SANE_FRAME_GRAY;
+    parameters->last_frame = SANE_TRUE;
+    parameters->depth = 8;
+    parameters->pixels_per_line = kPageSide;
+    parameters->bytes_per_line = kPageSide;
+    parameters->lines = kPageSide;
     return SANE_STATUS_GOOD;
 }
 
 EXPORT SANE_Status sane_perchtest_start(SANE_Handle handle) {
-    (void)handle;
-    return SANE_STATUS_UNSUPPORTED;
+    TestHandle* opened = handle;
+    if (!opened->scans)
+        return SANE_STATUS_UNSUPPORTED;
+    TestSetup setup;
+    readSetup(&setup);
+    const TestDevice* device = findDevice(&setup, opened->name);
+    if (!device)
+        return SANE_STATUS_IO_ERROR;
+    const int feeder = strcmp(opened->source, "ADF") == 0;
+    if (feeder && opened->page >= device->pages)
+        return SANE_STATUS_NO_DOCS;
+    ++opened->page;
+    opened->sent = 0;
+    opened->scanning = 1;
+    opened->cancelled = 0;
+    logLine("start", opened->name);
+    return SANE_STATUS_GOOD;
 }
 
 EXPORT SANE_Status sane_perchtest_read(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLength,
                                        SANE_Int* length) {
-    (void)handle;
-    (void)data;
-    (void)maxLength;
+    TestHandle* opened = handle;
     *length = 0;
-    return SANE_STATUS_EOF;
+    if (!opened->scanning)
+        return SANE_STATUS_EOF;
+    TestSetup setup;
+    const TestDevice* device = waitOutHang(&setup, opened->name, kHangScan, opened->page);
+    if (opened->cancelled) {
+        opened->scanning = 0;
+        return SANE_STATUS_CANCELLED;
+    }
+    if (!device)
+        return SANE_STATUS_IO_ERROR;
+    if (opened->sent >= kPageBytes) {
+        opened->scanning = 0;
+        return SANE_STATUS_EOF;
+    }
+    if (device->failPage == opened->page && opened->sent >= kPageBytes / 2) {
+        opened->scanning = 0;
+        return device->failStatus;
+    }
+    /* Half a page at most, so that a failing page fails halfway. */
+    int count = kPageBytes / 2 - opened->sent % (kPageBytes / 2);
+    if (count > maxLength)
+        count = maxLength;
+    for (int i = 0; i < count; ++i)
+        data[i] = (SANE_Byte)((opened->sent + i) % kPageSide * 4);
+    opened->sent += count;
+    *length = count;
+    return SANE_STATUS_GOOD;
 }
 
-EXPORT void sane_perchtest_cancel(SANE_Handle handle) { (void)handle; }
+EXPORT void sane_perchtest_cancel(SANE_Handle handle) {
+    TestHandle* opened = handle;
+    opened->cancelled = 1;
+}
 
 EXPORT SANE_Status sane_perchtest_set_io_mode(SANE_Handle handle, SANE_Bool nonBlocking) {
     (void)handle;

@@ -80,15 +80,25 @@ cat >"$demo/settings.json" <<JSON
     ]
 }
 JSON
-export PERCH_SCAN_SETTINGS="$demo/settings.json"
-PERCH_SCAN_LOG="$demo/earlier-run.log" PERCH_SCAN_STATUS_QUERY=0 \
-    "$demo/Applications/PerchScan.app/Contents/MacOS/PerchScan" >/dev/null 2>&1 &
-earlier=$!
-preferences="$HOME/Library/Preferences/org.perch.PerchScan.plist"
-wait_for 10 test -s "$preferences"
-kill -TERM "$earlier"
-wait "$earlier" || true
-echo "written by PerchScan: $preferences"
+preferences=$("$bin/perchctl" settings write --binary --id org.perch.PerchScan "$demo/settings.json")
+echo "written with perchctl settings write: $preferences"
+# PerchScan's own jobs file: each job scans from SANE's test backend, in a SANE configuration of
+# the demo's own (Debian's dll.conf leaves the test backend out).
+export SANE_CONFIG_DIR="$demo/sane"
+mkdir -p "$SANE_CONFIG_DIR" "$XDG_CONFIG_HOME/perch"
+echo test >"$SANE_CONFIG_DIR/dll.conf"
+printf 'number_of_devices 1\ngeometry_max 300.0\ntest-picture "Color pattern"\n' \
+    >"$SANE_CONFIG_DIR/test.conf"
+job() { # job NUMBER TITLE KIND FOLDER
+    printf '{"number": %s, "title": "%s", "picture": "", "scan": {"device": "test:0", "source": "flatbed", "mode": "colour", "resolution": 150, "pageSize": "a4"}, "destination": {"kind": "%s", "folder": "%s", "fileName": "Scan {date} {time}", "format": "pdf", "application": ""}}' "$1" "$2" "$3" "$4"
+}
+cat >"$XDG_CONFIG_HOME/perch/perchscan-jobs.json" <<JSON
+{"version": 1, "startWhenPluggedIn": false, "keepAgentAtLogin": true, "jobs": [
+ $(job -1 "Quick Scan" folder "$HOME/Scans"),
+ $(job 1 "Scan to Folder" folder "$HOME/Scans"),
+ $(job 2 "Scan to E-mail" email "$HOME/Scans")]}
+JSON
+echo "PerchScan's jobs: $XDG_CONFIG_HOME/perch/perchscan-jobs.json (scanner: SANE's test backend)"
 
 "$bin/perchctl" scanner unplug
 say "Starting the agent; the scanner is unplugged"
@@ -117,29 +127,32 @@ wait_for 10 grep -q registered "$demo/tray.log"
 "$bin/perch-tray-host" menu --picture "$pictures/menu.png" | sed 's/^/    /'
 echo "(a picture of the menu as the tray draws it: $pictures/menu.png)"
 
-say "perchctl scanner press: the agent starts the main application"
+say "perchctl scanner press: the agent starts PerchScan, which scans its first-scan job"
 "$bin/perchctl" scanner press
-if wait_for 10 grep -q "started" "$PERCH_SCAN_LOG"; then
+if wait_for 60 grep -q "job -1 document: " "$PERCH_SCAN_LOG"; then
+    "$bin/perchctl" scanner release
     news 1.5
 else
-    echo "PerchScan did not start" >&2
+    echo "PerchScan did not scan" >&2
     exit 1
 fi
+document=$(grep "job -1 document: " "$PERCH_SCAN_LOG" | head -n 1 | sed 's/^job -1 document: //')
+echo "the document: $document"
+pdfinfo "$document" | grep -E "^(Pages|Page size):" | sed 's/^/    /'
+pdftoppm -png -r 40 -f 1 -l 1 -singlefile "$document" "$pictures/first-page"
+echo "(its first page: $pictures/first-page.png)"
 
-say "perchctl scanner release: the change goes to the running main application"
-"$bin/perchctl" scanner release
-news 1.5
+say "PerchScan quits when its job is done; the agent stays, as the preferences keep its icon"
+wait_for 15 grep -q "^quit" "$PERCH_SCAN_LOG" || \
+    pkill -TERM -f "$demo/Applications/PerchScan.app/Contents/MacOS/PerchScan" || true
+news 1
 
-say "PerchScan quits; the agent stays, as the preferences keep its icon"
-pkill -TERM -f "$demo/Applications/PerchScan.app/Contents/MacOS/PerchScan" || true
-news 1.5
-
-say "Chosen from the menu: \"Scan to E-mail\", job 2; the agent starts PerchScan for it"
-"$bin/perch-tray-host" click "Scan to E-mail"
-if wait_for 10 grep -q "launch type=1" "$PERCH_SCAN_LOG"; then
+say "Chosen from the menu: \"Scan to Folder\", job 1; the agent starts PerchScan for it"
+"$bin/perch-tray-host" click "Scan to Folder"
+if wait_for 60 grep -q "job 1 document: " "$PERCH_SCAN_LOG"; then
     news 1.5
 else
-    echo "PerchScan did not start for the job" >&2
+    echo "PerchScan did not scan for the job" >&2
     exit 1
 fi
 

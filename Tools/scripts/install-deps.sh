@@ -19,6 +19,6 @@ else
     exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-$run apt-get update -qq
+$run apt-get -o DPkg::Lock::Timeout=600 update -qq
 # shellcheck disable=SC2086
-$run apt-get install -y -qq --no-install-recommends $missing
+$run apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $missing

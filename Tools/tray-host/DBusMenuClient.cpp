@@ -11,6 +11,9 @@ namespace {
 
 constexpr auto kMenuInterface = "com.canonical.dbusmenu";
 constexpr int kCallTimeoutMs = 5000;
+// Calls wait with the event loop running, so that an item served by this same program, on
+// another connection, answers meanwhile.
+constexpr QDBus::CallMode kWait = QDBus::BlockWithGui;
 
 QVariant plain(const QVariant& value) {
     if (value.canConvert<QDBusVariant>())
@@ -102,7 +105,7 @@ QVariant DBusMenuClient::itemProperty(const QString& name) {
         mService, mItemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     get << QStringLiteral("org.kde.StatusNotifierItem") << name;
-    const QDBusMessage reply = mConnection.call(get, QDBus::Block, kCallTimeoutMs);
+    const QDBusMessage reply = mConnection.call(get, kWait, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return plain(reply.arguments().constFirst());
@@ -112,7 +115,7 @@ QDBusMessage DBusMenuClient::callMenu(const QString& method, const QVariantList&
     QDBusMessage call =
         QDBusMessage::createMethodCall(mService, mMenuPath, QLatin1String(kMenuInterface), method);
     call.setArguments(arguments);
-    return mConnection.call(call, QDBus::Block, kCallTimeoutMs);
+    return mConnection.call(call, kWait, kCallTimeoutMs);
 }
 
 void DBusMenuClient::onLayoutUpdated(uint revision, int) {
@@ -130,7 +133,7 @@ QDBusMessage DBusMenuClient::aboutToShowCall() const {
 }
 
 bool DBusMenuClient::aboutToShow() {
-    return mConnection.call(aboutToShowCall(), QDBus::Block, kCallTimeoutMs).type() ==
+    return mConnection.call(aboutToShowCall(), kWait, kCallTimeoutMs).type() ==
            QDBusMessage::ReplyMessage;
 }
 
@@ -140,7 +143,7 @@ QList<LayoutEntry> DBusMenuClient::layout() {
     QDBusMessage call = QDBusMessage::createMethodCall(
         mService, mMenuPath, QLatin1String(kMenuInterface), QStringLiteral("GetLayout"));
     call << 0 << -1 << QStringList();
-    const QDBusMessage reply = mConnection.call(call, QDBus::Block, kCallTimeoutMs);
+    const QDBusMessage reply = mConnection.call(call, kWait, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
         return {};
     return readChildren(reply.arguments().at(1).value<QDBusArgument>());
@@ -157,8 +160,7 @@ bool DBusMenuClient::click(int id) {
         mService, mMenuPath, QLatin1String(kMenuInterface), QStringLiteral("Event"));
     call << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0))
          << static_cast<uint>(QDateTime::currentSecsSinceEpoch());
-    return mConnection.call(call, QDBus::Block, kCallTimeoutMs).type() ==
-           QDBusMessage::ReplyMessage;
+    return mConnection.call(call, kWait, kCallTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 
 } // namespace perch::tray

@@ -59,8 +59,20 @@ void StatusNotifierWatcher::RegisterStatusNotifierItem(const QString& service) {
     if (mItems.contains(item))
         return;
     mItems.append(item);
+    ++mRegistrations;
     mDepartures.addWatchedService(item.left(item.indexOf(u'/')));
     emit StatusNotifierItemRegistered(item);
+    if (mForgetNext > 0) {
+        --mForgetNext;
+        QTimer::singleShot(0, this, [this, item] { forget(item); });
+    }
+}
+
+void StatusNotifierWatcher::forget(const QString& item, bool announce) {
+    if (!mItems.removeOne(item))
+        return;
+    if (announce)
+        emit StatusNotifierItemUnregistered(item);
 }
 
 void StatusNotifierWatcher::RegisterStatusNotifierHost(const QString&) {

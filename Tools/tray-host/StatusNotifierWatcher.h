@@ -12,7 +12,8 @@ namespace perch::tray {
 // /StatusNotifierWatcher, so that programs export their tray items and menus over D-Bus as they
 // do on a desktop with a StatusNotifier tray. It registers itself as the host. Given an
 // objectDelayMs, it owns the name first and serves the object only that much later, as some
-// panels' watchers do: a call in between is answered "no such object".
+// panels' watchers do: a call in between is answered "no such object". It can be made to forget
+// items, as watchers do under load: at once, or each of its next registrations once answered.
 class StatusNotifierWatcher : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
@@ -35,6 +36,15 @@ public:
     // Each item as "SERVICE/PATH", in the order they registered; items whose service left the bus
     // are dropped.
     QStringList registeredItems() const { return mItems; }
+    // How many registrations it accepted, of items it did not hold at the time.
+    int registrations() const { return mRegistrations; }
+
+    // Drops item from its items; announced, StatusNotifierItemUnregistered names it, else the
+    // item is simply no longer listed.
+    void forget(const QString& item, bool announce = true);
+    // Forgets (announced) each of the next count items that register, once their registration
+    // is answered.
+    void forgetNextRegistrations(int count) { mForgetNext = count; }
     bool isHostRegistered() const { return true; }
     int protocolVersion() const { return 0; }
 
@@ -55,6 +65,8 @@ private:
     QDBusServiceWatcher mDepartures;
     QStringList mItems;
     QString mError;
+    int mRegistrations = 0;
+    int mForgetNext = 0;
 };
 
 } // namespace perch::tray

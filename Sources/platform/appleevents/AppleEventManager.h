@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/appleevents/AppleEvent.h"
+#include "platform/appleevents/EventTransport.h"
 #include "platform/core/Bundle.h"
 
 #include <QDBusConnection>
@@ -26,12 +27,10 @@ inline constexpr std::chrono::milliseconds kLongestReplyWait{3000};
 
 // Takes events from other processes to their handlers and sends events to other processes, over
 // the session bus (the wire is described in EventWire.h).
-class AppleEventManager : public QDBusVirtualObject {
+class AppleEventManager : public QDBusVirtualObject, public EventTransport {
     Q_OBJECT
 
 public:
-    using EventHandler = std::function<void(const AppleEvent& event, AppleEvent& reply)>;
-
     // The process's manager, made on first use: it exports the event object on the session bus
     // and, when owner (the bundle the process speaks for; the running program's by default) has
     // an identifier, owns that identifier's bus name. owner counts only at the call that makes
@@ -41,11 +40,11 @@ public:
     // From now on, events of this class and identifier go to handler, which fills the reply.
     // Handlers run on the main thread one at a time: an event that arrives while a handler runs
     // a nested event loop (a modal window) waits until that handler has returned.
-    void setEventHandler(AEEventClass eventClass, AEEventID eventID, EventHandler handler);
+    void setEventHandler(AEEventClass eventClass, AEEventID eventID, EventHandler handler) override;
 
     // The process that sent the event being handled; nullopt outside a handler or when the bus
     // no longer knows the sender.
-    std::optional<pid_t> currentSenderPid() const;
+    std::optional<pid_t> currentSenderPid() const override;
 
     // The bus name owned for the owner's identifier; empty when none is owned.
     const QString& ownedBusName() const { return mOwnedBusName; }
@@ -63,7 +62,7 @@ public:
     // kErrAEEventNotHandled, kErrAETimeout, kErrAECorruptData (unreadable reply) or
     // kErrAEEventFailed (any other error).
     std::int32_t sendMessage(const AppleEvent& event, const AEDesc& target, std::int32_t sendMode,
-                             long timeoutMs, AppleEvent* reply);
+                             long timeoutMs, AppleEvent* reply) override;
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;

@@ -111,8 +111,10 @@ std::optional<std::vector<FolderEntry>> readEntries(const std::string& folder) {
             !S_ISREG(status.st_mode) ||
             fstatat(dirFd, item->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        if (entries.size() == kMaxEntries)
+        if (entries.size() == kMaxEntries) {
+            errno = EMFILE;
             return std::nullopt;
+        }
         const auto text = readOutsideFileAt(dirFd, item->d_name, kMaxEntrySize);
         entries.push_back(
             {{item->d_name, own.st_dev, own.st_ino}, text ? parseLoginEntry(*text) : LoginEntry{}});
@@ -127,20 +129,29 @@ std::optional<std::vector<FolderEntry>> readEntries(const std::string& folder) {
 }
 
 bool removeEntry(const std::string& folder, const EntryIdentity& identity) {
-    if (!isEntryName(identity.fileName))
+    if (!isEntryName(identity.fileName)) {
+        errno = EINVAL;
         return false;
+    }
     const FileDescriptor dirFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat own {};
-    return dirFd.get() >= 0 &&
-           fstatat(dirFd.get(), identity.fileName.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 &&
-           own.st_dev == identity.device && own.st_ino == identity.inode &&
-           unlinkat(dirFd.get(), identity.fileName.c_str(), 0) == 0;
+    if (dirFd.get() < 0 ||
+        fstatat(dirFd.get(), identity.fileName.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (own.st_dev != identity.device || own.st_ino != identity.inode) {
+        errno = ESTALE;
+        return false;
+    }
+    return unlinkat(dirFd.get(), identity.fileName.c_str(), 0) == 0;
 }
 
 std::optional<std::string> addEntry(const std::string& folder, const std::string& stem,
                                     const std::string& text) {
-    if (!isEntryName(stem + std::string(kSuffix)) ||
-        g_mkdir_with_parents(folder.c_str(), 0700) != 0)
+    if (!isEntryName(stem + std::string(kSuffix))) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0)
         return std::nullopt;
     std::string temporary = folder + "/.perch-entry-XXXXXX";
     FileDescriptor fd(g_mkstemp_full(temporary.data(), O_RDWR | O_CLOEXEC, 0644));
@@ -156,7 +167,9 @@ std::optional<std::string> addEntry(const std::string& folder, const std::string
                 break;
         }
     }
+    const int failure = errno;
     unlink(temporary.c_str());
+    errno = failure;
     return std::nullopt;
 }
 

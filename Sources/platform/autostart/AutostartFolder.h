@@ -41,13 +41,15 @@ struct FolderEntry {
     LoginEntry entry;
 };
 
+// Each operation that fails leaves the reason in errno.
+
 // The entries of folder in list order. Empty when the folder does not exist; nullopt when it
-// cannot be read (not a folder, no permission, more than kMaxEntries entries).
+// cannot be read (not a folder, no permission; EMFILE: more than kMaxEntries entries).
 std::optional<std::vector<FolderEntry>> readEntries(const std::string& folder);
 
 // Unlinks the entry of folder that has identity, and nothing else. false when its name is no entry
-// name (holds a "/" or does not end in ".desktop"), the name now stands for another file or for
-// none, or the unlink fails.
+// name (EINVAL: holds a "/" or does not end in ".desktop"), the name now stands for another file
+// (ESTALE) or for none, or the unlink fails.
 bool removeEntry(const std::string& folder, const EntryIdentity& identity);
 
 // Writes text as a new entry "<stem>.desktop", or "<stem>-2.desktop", "-3" ... when the name is

@@ -4,6 +4,8 @@
 #include "platform/autostart/DesktopEntry.h"
 #include "platform/autostart/LoginItem.h"
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace perch {
@@ -16,7 +18,21 @@ struct HandedOut {
 };
 HandedOut gHandedOut;
 
+// Why the last call failed; empty after one that succeeded.
+std::string gLastProblem;
+
+// Answers status, noting problem with the reason errno gives; kLIAENoErr clears the note.
+std::int32_t outcome(std::int32_t status, const std::string& problem = {}, int error = 0) {
+    if (status == kLIAENoErr)
+        gLastProblem.clear();
+    else
+        gLastProblem = error != 0 ? problem + ": " + std::strerror(error) : problem;
+    return status;
+}
+
 } // namespace
+
+const std::string& LIAELastProblem() { return gLastProblem; }
 
 std::int32_t LIAECopyLoginItems(std::optional<Array>& items) {
     items.reset();
@@ -24,7 +40,7 @@ std::int32_t LIAECopyLoginItems(std::optional<Array>& items) {
     const std::string folder = autostart::userFolder();
     const auto entries = autostart::readEntries(folder);
     if (!entries)
-        return kLIAEIOErr;
+        return outcome(kLIAEIOErr, "cannot read the autostart folder " + folder, errno);
     Array list;
     list.reserve(entries->size());
     gHandedOut.folder = folder;
@@ -37,36 +53,40 @@ std::int32_t LIAECopyLoginItems(std::optional<Array>& items) {
         list.emplace_back(std::move(item));
     }
     items = std::move(list);
-    return kLIAENoErr;
+    return outcome(kLIAENoErr);
 }
 
 std::int32_t LIAERemove(std::int32_t index) {
     auto& handedOut = gHandedOut.entries;
     if (index < 0 || static_cast<std::size_t>(index) >= handedOut.size() ||
         gHandedOut.folder != autostart::userFolder())
-        return kLIAEParamErr;
+        return outcome(kLIAEParamErr, "no login item at position " + std::to_string(index) +
+                                          " of the list read last");
     const auto position = handedOut.begin() + index;
     if (!autostart::removeEntry(gHandedOut.folder, *position))
-        return kLIAEIOErr;
+        return outcome(kLIAEIOErr, "cannot remove " + gHandedOut.folder + "/" + position->fileName,
+                       errno);
     handedOut.erase(position);
-    return kLIAENoErr;
+    return outcome(kLIAENoErr);
 }
 
 std::int32_t LIAEAddRefAtEnd(const FSRef& ref, bool hidden) {
     const auto launch = itemLaunch(ref);
     if (!launch)
-        return kLIAEParamErr;
+        return outcome(kLIAEParamErr, "nothing at " + ref.path() + " can be started at login");
     const std::string folder = autostart::userFolder();
     const auto entries = autostart::readEntries(folder);
     if (!entries)
-        return kLIAEIOErr;
+        return outcome(kLIAEIOErr, "cannot read the autostart folder " + folder, errno);
     const std::int64_t last = entries->empty() ? 0 : entries->back().entry.order;
     if (last >= kMaxLoginOrder)
-        return kLIAEIOErr;
+        return outcome(kLIAEIOErr, "no order comes after the last entry of " + folder);
     const auto text = composeLoginEntry(*launch, hidden, last + 1);
     if (!text)
-        return kLIAEParamErr;
-    return autostart::addEntry(folder, launch->entryStem, *text) ? kLIAENoErr : kLIAEIOErr;
+        return outcome(kLIAEParamErr, "no desktop entry can start " + launch->program);
+    if (!autostart::addEntry(folder, launch->entryStem, *text))
+        return outcome(kLIAEIOErr, "cannot write an entry in " + folder, errno);
+    return outcome(kLIAENoErr);
 }
 
 } // namespace perch

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace perch {
 
@@ -39,5 +40,10 @@ std::int32_t LIAERemove(std::int32_t index);
 // the bundle's executable), hidden as given; it stands last in the list. The entry's file is
 // named after the bundle identifier (else the item's file name) and never replaces a file.
 std::int32_t LIAEAddRefAtEnd(const FSRef& ref, bool hidden);
+
+// Why the last of the calls above failed, in words, with the system's reason where there is one
+// ("cannot write an entry in /home/u/.config/autostart: No space left on device"); empty when the
+// last call succeeded.
+const std::string& LIAELastProblem();
 
 } // namespace perch

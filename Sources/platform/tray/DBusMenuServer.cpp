@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QPixmap>
 #include <QTimer>
 
 #include <algorithm>
@@ -114,6 +115,17 @@ void DBusMenuServer::setEntries(MenuEntries entries) {
     for (const auto& [id, names] : changed)
         updated.append({id, properties(indexOf(id), names)});
     emit ItemsPropertiesUpdated(updated, removed);
+}
+
+MenuEntries DBusMenuServer::servedEntries() const {
+    MenuEntries served = mEntries;
+    for (std::size_t i = 0; i < served.size(); ++i) {
+        const QImage& image = mServed[i].image;
+        QPixmap picture = QPixmap::fromImage(image);
+        picture.setDevicePixelRatio(qreal(image.width()) / menuIconLogicalSide());
+        served[i].icon = served[i].picture = image.isNull() ? QIcon() : QIcon(picture);
+    }
+    return served;
 }
 
 int DBusMenuServer::indexOf(int id) const { return mIndexById.value(id, -1); }

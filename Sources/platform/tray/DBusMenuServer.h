@@ -44,6 +44,9 @@ public:
     // the entries concerned; entries as they were emit nothing.
     void setEntries(MenuEntries entries);
     const MenuEntries& entries() const { return mEntries; }
+    // The entries as served: each picture is the square one sent as icon-data (dimmed when the
+    // entry is disabled), as the entry's picture; a menu drawn from them shows what hosts show.
+    MenuEntries servedEntries() const;
     // Called on AboutToShow of the root, before it is answered: the owner brings the entries up
     // to date there.
     void setAboutToShow(std::function<void()> handler) { mAboutToShow = std::move(handler); }

@@ -11,7 +11,6 @@
 namespace perch::tray {
 namespace {
 
-constexpr int kLogicalIconSide = 16;
 // The opacity a disabled entry's picture is drawn with.
 constexpr qreal kDimmedOpacity = 0.4;
 
@@ -27,7 +26,7 @@ int menuIconSide() {
     qreal ratio = 1.0;
     for (const QScreen* screen : QGuiApplication::screens())
         ratio = std::max(ratio, screen->devicePixelRatio());
-    return kLogicalIconSide * static_cast<int>(std::floor(ratio));
+    return menuIconLogicalSide() * static_cast<int>(std::floor(ratio));
 }
 
 QImage squareImage(const QIcon& icon, int side, bool enabled) {

@@ -13,6 +13,9 @@ namespace perch::tray {
 // no meaning there and stays as it is.
 QString dbusMenuLabel(const QString& title);
 
+// The side, in logical pixels, of the square pictures a tray host's menu shows.
+inline constexpr int menuIconLogicalSide() { return 16; }
+
 // The side, in pixels, of the square pictures a tray host's menu gets: 16 for each whole device
 // pixel per logical pixel of the program's screens (32 on a screen of ratio 2).
 int menuIconSide();

@@ -1,21 +1,20 @@
 #include "platform/tray/TrayItem.h"
 
 #include "platform/tray/DBusMenuServer.h"
+#include "platform/tray/MenuPlacement.h"
 #include "platform/tray/StatusNotifierItem.h"
+#include "platform/tray/TrayLog.h"
 #include "platform/tray/TrayMenuWidget.h"
-#include "platform/tray/WatcherRegistration.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
-#include <QLoggingCategory>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 namespace perch::tray {
 namespace {
-
-Q_LOGGING_CATEGORY(lcTray, "perch.tray", QtWarningMsg)
 
 // The bus name of the n-th item of this process, as trays expect it.
 QString itemServiceName() {
@@ -30,7 +29,8 @@ bool hasXEmbedTrays() { return QGuiApplication::platformName() == QLatin1String(
 
 } // namespace
 
-TrayItem::TrayItem(const QString& id, QDBusConnection connection, QObject* parent)
+TrayItem::TrayItem(const QString& id, QDBusConnection connection, WatcherTimings timings,
+                   QObject* parent)
     : QObject(parent), mConnection(std::move(connection)), mServiceName(itemServiceName()),
       mMenu(std::make_unique<DBusMenuServer>()),
       mItem(std::make_unique<StatusNotifierItem>(
@@ -48,7 +48,7 @@ TrayItem::TrayItem(const QString& id, QDBusConnection connection, QObject* paren
         QDBusConnectionInterface::DontAllowReplacement);
     if (!owned.isValid() || owned.value() != QDBusConnectionInterface::ServiceRegistered)
         qCWarning(lcTray).noquote() << "cannot own" << mServiceName;
-    mRegistration = std::make_unique<WatcherRegistration>(mConnection, mServiceName);
+    mRegistration = std::make_unique<WatcherRegistration>(mConnection, mServiceName, timings);
     connect(mRegistration.get(), &WatcherRegistration::watcherChanged, this,
             &TrayItem::watcherChanged);
     connect(mRegistration.get(), &WatcherRegistration::registered, this, [this] {
@@ -59,6 +59,7 @@ TrayItem::TrayItem(const QString& id, QDBusConnection connection, QObject* paren
 }
 
 TrayItem::~TrayItem() {
+    mRegistration.reset(); // the watcher's answer to the item leaving is not ours to take
     hideXEmbed();
     if (mConnection.isConnected())
         mConnection.interface()->unregisterService(mServiceName);
@@ -81,10 +82,15 @@ void TrayItem::setToolTip(const QString& toolTip) {
 }
 
 void TrayItem::setMenuEntries(MenuEntries entries) {
-    if (mMenuWidget)
-        mMenuWidget->setEntries(entries);
     mEntries = entries;
     mMenu->setEntries(std::move(entries));
+    if (mMenuWidget)
+        mMenuWidget->setEntries(drawnEntries());
+}
+
+MenuEntries TrayItem::drawnEntries() const {
+    // An XEmbed tray has no menu of its own to match: its menu shows the whole pictures.
+    return mXEmbed ? mEntries : mMenu->servedEntries();
 }
 
 void TrayItem::setMenuAboutToShow(std::function<void()> handler) {
@@ -104,13 +110,20 @@ void TrayItem::watcherChanged(bool present) {
     emit roadChanged(mRoad);
 }
 
-void TrayItem::openMenuAt(QPoint place) {
-    // A host that draws no menu of its own asked: on X11 Qt draws it there; a window of our own
-    // on Wayland would be placed by the compositor like any other, so none is shown.
-    if (!hasXEmbedTrays()) {
+void TrayItem::openMenuAt(QPoint asked) {
+    // A host asked the item to act on a click: the menu opens, the same the host shows. A window
+    // of our own on Wayland would be placed by the compositor like any other, so none is shown.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         qCInfo(lcTray) << "a click on the tray item: the menu is the tray's to show";
         return;
     }
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens << screen->geometry();
+    const QPoint place = menuPlace(asked, QCursor::pos(), screens);
+    if (place != asked)
+        qCInfo(lcTray) << "the tray asked for the menu at" << asked
+                       << "away from the pointer: it opens at the pointer," << place;
     menuWidget()->popup(place);
 }
 
@@ -121,7 +134,7 @@ TrayMenuWidget* TrayItem::menuWidget() {
             if (mAboutToShow)
                 mAboutToShow();
         });
-        mMenuWidget->setEntries(mEntries);
+        mMenuWidget->setEntries(drawnEntries());
     }
     return mMenuWidget.get();
 }
@@ -139,6 +152,7 @@ void TrayItem::showXEmbed() {
                     openMenuAt(QCursor::pos());
             });
     mXEmbed->show();
+    mMenuWidget->setEntries(drawnEntries());
     mRoad = Road::XEmbed;
     qCInfo(lcTray) << "no StatusNotifierWatcher: the item is an XEmbed tray icon";
 }
@@ -148,6 +162,8 @@ void TrayItem::hideXEmbed() {
         return;
     mXEmbed->hide();
     mXEmbed.reset();
+    if (mMenuWidget)
+        mMenuWidget->setEntries(drawnEntries());
     qCInfo(lcTray) << "the XEmbed tray icon is given up";
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/tray/MenuEntry.h"
+#include "platform/tray/WatcherRegistration.h"
 
 #include <QDBusConnection>
 #include <QIcon>
@@ -17,11 +18,13 @@ namespace perch::tray {
 class DBusMenuServer;
 class StatusNotifierItem;
 class TrayMenuWidget;
-class WatcherRegistration;
 
 // A program's item in the desktop's tray, with its menu. While a StatusNotifierWatcher runs on
 // the bus, the item is a StatusNotifierItem whose menu is served over com.canonical.dbusmenu,
-// both on the given connection, and registered with each watcher that appears. While none runs,
+// both on the given connection, and registered with each watcher that appears and again whenever
+// that watcher forgets it (timings: how soon). A host that leaves a click to the item (Activate,
+// SecondaryActivate, ContextMenu) gets the menu Qt draws from the entries as served, at the
+// pointer when the place it names is not the item's. While none runs,
 // on X11 it is an XEmbed tray icon (QSystemTrayIcon) whose menu Qt draws; elsewhere (Wayland) it
 // waits for a watcher and shows no window of its own.
 class TrayItem : public QObject {
@@ -36,7 +39,7 @@ public:
 
     // id names the item to trays (a short name of the program).
     explicit TrayItem(const QString& id, QDBusConnection connection = QDBusConnection::sessionBus(),
-                      QObject* parent = nullptr);
+                      WatcherTimings timings = {}, QObject* parent = nullptr);
     ~TrayItem() override;
 
     void setTitle(const QString& title);
@@ -60,9 +63,15 @@ private:
     void watcherChanged(bool present);
     void showXEmbed();
     void hideXEmbed();
-    void openMenuAt(QPoint place);
+    // Opens the menu Qt draws at the place a host asked for, or at the pointer where that place
+    // is not the item's.
+    void openMenuAt(QPoint asked);
     // The menu Qt draws, made when first needed.
     TrayMenuWidget* menuWidget();
+    // What that menu shows: the entries as the menu server serves them (square pictures), so
+    // that a click the host leaves to the item opens the menu the host shows; while the item is
+    // an XEmbed icon, the entries with their whole pictures.
+    MenuEntries drawnEntries() const;
 
     QDBusConnection mConnection;
     QString mServiceName;

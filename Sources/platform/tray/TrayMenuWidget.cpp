@@ -57,12 +57,13 @@ TrayMenuWidget::TrayMenuWidget(QWidget* parent) : QMenu(parent) {
 
 void TrayMenuWidget::setEntries(const MenuEntries& entries) {
     // The column is known before any item is added, so that no title is drawn under a picture.
+    // Square pictures take the style's own column.
     mPictureColumn = 0;
     for (const MenuEntry& entry : entries) {
         const QIcon& picture = entry.picture.isNull() ? entry.icon : entry.picture;
-        if (!entry.separator && !picture.isNull())
-            mPictureColumn =
-                std::max(mPictureColumn, picture.actualSize(kLargest).width() + kPictureMargin);
+        const QSize size = picture.isNull() ? QSize() : picture.actualSize(kLargest);
+        if (!entry.separator && size.width() > size.height())
+            mPictureColumn = std::max(mPictureColumn, size.width() + kPictureMargin);
     }
     // The old items go once control is back in the event loop: one may be what is being chosen.
     const QList<QAction*> old = actions();

@@ -11,7 +11,7 @@ namespace perch::tray {
 // The menu Qt draws for a tray item where the tray cannot draw it (an XEmbed tray, a click on
 // the icon), built from the same entries that the item serves over D-Bus. Titles show as
 // written; pictures wider than high show whole at their own size, in an icon column as wide as
-// the widest of them.
+// the widest of them; square ones as the style draws any menu's icons.
 class TrayMenuWidget : public QMenu {
     Q_OBJECT
 
@@ -26,7 +26,7 @@ protected:
     void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
 
 private:
-    // The width of the icon column: the widest picture of the entries, with room.
+    // The width of the icon column: the widest of the entries' wide pictures, with room.
     int mPictureColumn = 0;
 };
 

@@ -1,22 +1,30 @@
 #include "platform/tray/WatcherRegistration.h"
 
+#include "platform/tray/TrayLog.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QLoggingCategory>
+#include <QDBusVariant>
+
+#include <algorithm>
 
 namespace perch::tray {
-namespace {
-Q_LOGGING_CATEGORY(lcWatcher, "perch.tray.watcher", QtWarningMsg)
-} // namespace
 
 WatcherRegistration::WatcherRegistration(QDBusConnection connection, QString itemService,
-                                         QObject* parent)
+                                         WatcherTimings timings, QObject* parent)
     : QObject(parent), mConnection(std::move(connection)), mItemService(std::move(itemService)),
-      mNameWatch(QString::fromLatin1(kWatcherService), mConnection,
-                 QDBusServiceWatcher::WatchForOwnerChange) {
+      mTimings(timings), mNameWatch(QString::fromLatin1(kWatcherService), mConnection,
+                                    QDBusServiceWatcher::WatchForOwnerChange) {
     connect(&mNameWatch, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) { ownerIs(owner); });
+    // Signals are taken from whoever owns the watcher's name at the time they are sent.
+    const QString service = QString::fromLatin1(kWatcherService);
+    const QString path = QString::fromLatin1(kWatcherPath);
+    mConnection.connect(service, path, service, QStringLiteral("StatusNotifierItemRegistered"),
+                        this, SLOT(onItemRegistered(QString)));
+    mConnection.connect(service, path, service, QStringLiteral("StatusNotifierItemUnregistered"),
+                        this, SLOT(onItemUnregistered(QString)));
     mRetry.setSingleShot(true);
     connect(&mRetry, &QTimer::timeout, this, &WatcherRegistration::registerItem);
 }
@@ -40,8 +48,11 @@ void WatcherRegistration::start() {
 void WatcherRegistration::ownerIs(const QString& owner) {
     mWatcher = owner;
     mRetry.stop();
-    mRetriesLeft = kRetries;
-    qCInfo(lcWatcher) << "StatusNotifierWatcher:" << (owner.isEmpty() ? "none" : owner);
+    mRetriesLeft = mTimings.retries;
+    mRegistered = false;
+    mRegistering = false;
+    mForgettings = 0;
+    qCInfo(lcTray) << "StatusNotifierWatcher:" << (owner.isEmpty() ? "none" : owner);
     if (!owner.isEmpty())
         registerItem();
     emit watcherChanged(!owner.isEmpty());
@@ -54,30 +65,99 @@ void WatcherRegistration::registerItem() {
         mWatcher, QString::fromLatin1(kWatcherPath), QString::fromLatin1(kWatcherService),
         QStringLiteral("RegisterStatusNotifierItem"));
     call << mItemService;
+    mRegistering = true;
+    mCheckWhenRegistered = false;
     auto* pending = new QDBusPendingCallWatcher(mConnection.asyncCall(call), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,
             [this, watcher = mWatcher](QDBusPendingCallWatcher* reply) {
                 reply->deleteLater();
                 if (watcher != mWatcher)
                     return; // answered by a watcher that has gone since
+                mRegistering = false;
                 if (reply->isError()) {
                     failed(reply->error().message());
                     return;
                 }
-                qCInfo(lcWatcher) << "registered with the StatusNotifierWatcher";
+                qCInfo(lcTray) << "registered with the StatusNotifierWatcher";
+                mRegistered = true;
+                ++mRegistrations;
+                mRegisteredFor.start();
                 emit registered();
+                if (mCheckWhenRegistered)
+                    checkListed();
             });
 }
 
 void WatcherRegistration::failed(const QString& why) {
     if (mRetriesLeft <= 0) {
-        qCWarning(lcWatcher).noquote() << "the StatusNotifierWatcher refused the item:" << why;
+        qCWarning(lcTray).noquote() << "the StatusNotifierWatcher refused the item:" << why;
         return;
     }
-    const int wait = kFirstRetryMs << (kRetries - mRetriesLeft);
+    const auto wait = mTimings.firstRetry * (1 << (mTimings.retries - mRetriesLeft));
     --mRetriesLeft;
-    qCInfo(lcWatcher).noquote() << "the StatusNotifierWatcher failed the registration (" << why
-                                << "): tried again in" << wait << "ms";
+    qCInfo(lcTray).noquote() << "the StatusNotifierWatcher failed the registration (" << why
+                             << "): tried again in" << wait.count() << "ms";
+    mRetry.start(wait);
+}
+
+bool WatcherRegistration::isOurs(const QString& item) const {
+    const QString service = item.section(u'/', 0, 0);
+    return service == mItemService || service == mConnection.baseService();
+}
+
+void WatcherRegistration::onItemRegistered(const QString& item) {
+    if (!isOurs(item))
+        checkListed();
+}
+
+void WatcherRegistration::onItemUnregistered(const QString& item) {
+    if (isOurs(item))
+        forgot("unregistered");
+    else
+        checkListed();
+}
+
+void WatcherRegistration::checkListed() {
+    if (!mRegistered || mWatcher.isEmpty())
+        return;
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        mWatcher, QString::fromLatin1(kWatcherPath),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QString::fromLatin1(kWatcherService) << QStringLiteral("RegisteredStatusNotifierItems");
+    auto* pending = new QDBusPendingCallWatcher(mConnection.asyncCall(get), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher = mWatcher, asked = mRegistrations](QDBusPendingCallWatcher* reply) {
+                reply->deleteLater();
+                const QDBusPendingReply<QDBusVariant> items = *reply;
+                // An answer older than the last registration says nothing of it; a watcher that
+                // cannot tell its items is taken at its signals alone.
+                if (watcher != mWatcher || asked != mRegistrations || items.isError())
+                    return;
+                const QStringList listed = items.value().variant().toStringList();
+                if (std::none_of(listed.begin(), listed.end(),
+                                 [this](const QString& item) { return isOurs(item); }))
+                    forgot("left out of its items");
+            });
+}
+
+void WatcherRegistration::forgot(const char* how) {
+    if (!mRegistered) {
+        // A registration is on its way: whether it holds is read once it is answered.
+        mCheckWhenRegistered = mRegistering;
+        return;
+    }
+    mRegistered = false;
+    if (mRegisteredFor.isValid() && mRegisteredFor.elapsed() >= mTimings.steady.count())
+        mForgettings = 0;
+    std::chrono::milliseconds wait = mTimings.firstReregister;
+    for (int i = 0; i < mForgettings && wait < mTimings.longestReregister; ++i)
+        wait *= 2;
+    wait = std::min(wait, mTimings.longestReregister);
+    ++mForgettings;
+    mRetriesLeft = mTimings.retries;
+    qCInfo(lcTray).noquote() << "the StatusNotifierWatcher forgot the item (" << how
+                             << "): registered again in" << wait.count() << "ms";
+    emit forgotten(wait);
     mRetry.start(wait);
 }
 

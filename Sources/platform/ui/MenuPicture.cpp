@@ -59,9 +59,15 @@ QPixmap MenuPicture::render(qreal scale, QIcon::Mode mode) const {
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const Layer& layer : mLayers) {
+        // An image of another shape than its place fits inside it, its aspect kept, centred.
         const QPixmap image = layer.image.pixmap(layer.size, scale, mode);
-        painter.drawPixmap(QRect(layer.topLeft, layer.size), image);
+        const QRectF slot(layer.topLeft, layer.size);
+        QRectF place(QPointF(),
+                     image.deviceIndependentSize().scaled(slot.size(), Qt::KeepAspectRatio));
+        place.moveCenter(slot.center());
+        painter.drawPixmap(place, image, QRectF(image.rect()));
     }
     return canvas;
 }

@@ -12,8 +12,10 @@ class QPixmap;
 namespace perch {
 
 // A picture put together from images placed on a transparent canvas of a fixed logical size, as
-// a menu item shows it. It is drawn afresh at whatever device pixel ratio it is asked for, from
-// the images themselves, so that it stays sharp on any screen.
+// a menu item shows it. Each image fills its place; one of another shape is fitted inside it, its
+// aspect kept and centred, the rest of the place left transparent. It is drawn afresh at whatever
+// device pixel ratio it is asked for, from the images themselves, so that it stays sharp on any
+// screen.
 class MenuPicture {
 public:
     struct Layer {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/system/Application.h"
+#include "platform/workspace/ApplicationLauncher.h"
 
 #include <QIcon>
 #include <QList>
@@ -23,7 +24,7 @@ class ProcessWatcher;
 // an application's processes those it started for it and those handed to watchProcess(), whatever
 // program they run (an interpreter, say). The application's end is reported once the last of
 // those has ended.
-class Workspace : public QObject {
+class Workspace : public QObject, public ApplicationLauncher {
     Q_OBJECT
 
 public:
@@ -37,23 +38,22 @@ public:
 
     // One entry per running application, with kApplicationPath, kApplicationProcessIdentifier and,
     // where the bundle has one, kApplicationBundleIdentifier.
-    QList<QVariantMap> launchedApplications() const;
+    QList<QVariantMap> launchedApplications() const override;
 
-    enum class OpenResult { Started, AlreadyRunning, Failed };
     // Starts the bundle's program directly (no shell), detached from the agent, with no document,
     // and watches it. An application that runs already, or that was started and has not ended,
     // is not started again (AlreadyRunning): a process of it that only the process list shows is
     // counted from then on, so that its end is reported. Failed when there is no runnable program
     // or it could not start.
-    OpenResult openApplication(const QString& bundlePath);
+    OpenResult openApplication(const QString& bundlePath) override;
 
     // Counts pid as a process of the application at applicationPath, and reports the application's
     // end (didTerminateApplication) once the last process counted for it has ended. Answers false
     // when pid has ended already (or is 0 or less: a process that cannot be known); the
     // application's end is then reported at once, unless a process of it is still counted.
-    bool watchProcess(pid_t pid, const QString& applicationPath);
+    bool watchProcess(pid_t pid, const QString& applicationPath) override;
     // The processes counted for the application at applicationPath that have not yet ended.
-    QList<pid_t> applicationProcesses(const QString& applicationPath) const;
+    QList<pid_t> applicationProcesses(const QString& applicationPath) const override;
 
     // An absolute path to an existing item answers itself. A name ("Name" or "Name.app", no '/')
     // answers the first Name.app in ~/Applications, /usr/local/Applications, /Applications; then

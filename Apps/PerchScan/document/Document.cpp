@@ -1,0 +1,45 @@
+#include "PerchScan/document/Document.h"
+
+#include "PerchScan/document/ImageFilesDocument.h"
+#include "PerchScan/document/PdfDocument.h"
+#include "PerchScan/document/TiffDocument.h"
+
+#include <QFile>
+#include <QTemporaryFile>
+
+namespace perchscan::document {
+
+Document::~Document() = default;
+
+void Document::discard() {
+    for (const QString& file : std::as_const(mFiles))
+        QFile::remove(file);
+    mFiles.clear();
+}
+
+QString Document::newTemporary() {
+    QTemporaryFile file(mFolder + QStringLiteral("/.perchscan-XXXXXX.") + extension() +
+                        QLatin1String(kTemporarySuffix));
+    file.setAutoRemove(false);
+    if (!file.open()) {
+        mError = QStringLiteral("cannot write in %1: %2").arg(mFolder, file.errorString());
+        return {};
+    }
+    mFiles << file.fileName();
+    return file.fileName();
+}
+
+std::unique_ptr<Document> makeDocument(Format format, const QString& folder) {
+    switch (format) {
+    case Format::Pdf:
+        return std::make_unique<PdfDocument>(folder);
+    case Format::Tiff:
+        return std::make_unique<TiffDocument>(folder);
+    case Format::Png:
+    case Format::Jpeg:
+        return std::make_unique<ImageFilesDocument>(format, folder);
+    }
+    return nullptr;
+}
+
+} // namespace perchscan::document

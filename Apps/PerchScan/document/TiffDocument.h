@@ -1,0 +1,24 @@
+#pragma once
+
+#include "PerchScan/document/Document.h"
+
+#include <tiffio.h>
+
+namespace perchscan::document {
+
+// A multi-page TIFF through libtiff (Qt's TIFF writer writes one image a file): black-and-white
+// pages CCITT Group 4, grey and colour pages JPEG-compressed; each with its resolution.
+class TiffDocument : public Document {
+public:
+    explicit TiffDocument(const QString& folder);
+    ~TiffDocument() override;
+
+    bool addPage(const QImage& page, double dotsPerInch) override;
+    bool finish() override;
+    QString extension() const override { return QStringLiteral("tif"); }
+
+private:
+    TIFF* mTiff = nullptr;
+};
+
+} // namespace perchscan::document
