@@ -128,7 +128,7 @@ perch_package(reference NAME perchscan SECTION utils
 jobs in the Perch agent's menu, into PDF, PNG, JPEG or TIFF documents in a folder, a mail, a \
 print or an application; the agent is inside its bundle. Not for vendors' packages."
     DEPENDS libqt6svg6
-    RECOMMENDS perch-tools)
+    RECOMMENDS perch-tools xdg-utils)
 perch_package(tools NAME perch-tools SECTION devel
     SUMMARY "tools for testing the Perch agent in vendors' CI"
     DESCRIPTION "The simulated scanner's data source PerchSimulator.ds (driven by perchctl \
