@@ -10,13 +10,13 @@ JOBS       ?= $(shell nproc)
 BUILD_DEPS := cmake make g++ pkg-config qt6-base-dev libqt6svg6 qt6-qpa-plugins \
               libplist-dev libglib2.0-dev libsane-dev nlohmann-json3-dev libtiff-dev
 RUN_DEPS   := dbus dbus-bin dbus-daemon libglib2.0-bin qt6-image-formats-plugins
-# What the tests start beyond the run-time packages: busctl (systemd), dpkg-deb, dpkg-shlibdeps
-# and file for the packages test, the X tools, Python for the example main application, poppler's
-# and ImageMagick's tools that read PerchScan's documents back; Google Benchmark, scanbd,
+# What the tests start beyond the run-time packages: busctl (systemd), dpkg-deb, dpkg-shlibdeps,
+# file and lintian for the packages test, the X tools, Python for the example main application,
+# poppler's and ImageMagick's tools that read PerchScan's documents back; Google Benchmark, scanbd,
 # scanimage and img2pdf for the benchmarks, which the tests build and run once each.
 TEST_DEPS  := libgtest-dev libgmock-dev desktop-file-utils xvfb xauth xdotool x11-utils \
-              python3-dbus python3-gi libsane1 systemd dpkg-dev file poppler-utils imagemagick \
-              libbenchmark-dev scanbd sane-utils img2pdf
+              python3-dbus python3-gi libsane1 systemd dpkg-dev file lintian poppler-utils \
+              imagemagick libbenchmark-dev scanbd sane-utils img2pdf
 PACKAGE_DEPS := dpkg-dev file lintian
 FUZZ_DEPS  := clang-14 libclang-rt-14-dev
 DESKTOP_DEPS := xvfb xauth xdotool x11-utils imagemagick libglib2.0-bin lxqt-panel openbox \
@@ -26,6 +26,10 @@ DESKTOP_DEPS := xvfb xauth xdotool x11-utils imagemagick libglib2.0-bin lxqt-pan
                 python3-gi gir1.2-atspi-2.0 at-spi2-core tesseract-ocr tesseract-ocr-eng
 
 INSTALL := Tools/scripts/install-deps.sh
+
+# The builds below call make again (cmake --build); their progress shows as CMake's, without
+# make's "Entering directory" lines.
+MAKEFLAGS += --no-print-directory
 
 # The Debian layout. The recipe's shell asks the compiler for the multiarch name, once g++ is
 # installed.
@@ -54,13 +58,14 @@ demo:
 	cmake --build $(BUILD) -j$(JOBS) --target PerchAgent PerchScan PerchSimulator perchctl perch-fake-logind perch-tray-host
 	Tools/scripts/demo.sh $(BUILD)
 
-# Debian packages in $(BUILD), then lintian on them.
+# Debian packages in $(BUILD), then lintian on them: any tag, down to the pedantic and
+# experimental ones, fails unless the package overrides it (cmake/debian/*.lintian-overrides.in).
 package:
 	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) $(PACKAGE_DEPS)
 	$(CONFIGURE)
 	cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && cpack -G DEB
-	lintian --fail-on error $(BUILD)/*.deb
+	lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental $(BUILD)/*.deb
 
 bench:
 	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) $(TEST_DEPS)

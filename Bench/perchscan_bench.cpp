@@ -36,15 +36,15 @@ struct Run {
     bool ok = false;
 };
 
-// Runs program to its end with its output to outputPath (none when empty); its wall time and
-// peak resident memory.
+// Runs program to its end with its output to outputPath (none when empty; a file that cannot be
+// opened fails the run); its wall time and peak resident memory.
 Run runProcess(const char* program, const std::vector<std::string>& arguments,
                const std::string& outputPath = {}) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
-        if (!outputPath.empty())
-            std::freopen(outputPath.c_str(), "w", stdout);
+        if (!outputPath.empty() && !std::freopen(outputPath.c_str(), "w", stdout))
+            _exit(126);
         std::vector<char*> argv{const_cast<char*>(program)};
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));

@@ -11,7 +11,10 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "The Perch developers")
 set(CPACK_PACKAGE_CONTACT "${PERCH_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
-set(CPACK_STRIP_FILES ON)
+# The binaries are stripped as Debian strips them, by a script of ours in place of CPack's strip.
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_PERCH_STRIP "${CMAKE_STRIP}")
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/debian/StripBinaries.cmake")
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING IGNORE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -19,6 +22,24 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_COMPONENTS_ALL agent reference tools settings settings-dev docs)
+
+# Reproducible packages: the changelogs' date and every file's time in the packages are the time
+# of the source's last commit (SOURCE_DATE_EPOCH, unless the environment sets it), read at
+# configure time; `cpack` gets it through the project's CPack configuration below.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    find_package(Git QUIET)
+    if(GIT_FOUND)
+        execute_process(COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
+                        WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}" RESULT_VARIABLE git_failed
+                        OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE
+                        ERROR_QUIET)
+        if(NOT git_failed AND commit_time MATCHES "^[0-9]+$")
+            set(ENV{SOURCE_DATE_EPOCH} "${commit_time}")
+        endif()
+    endif()
+endif()
+set(PERCH_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/debian/CPackProjectConfig.cmake")
 
 # perch_package(COMPONENT NAME SECTION SUMMARY DESCRIPTION [DEPENDS ...] [RECOMMENDS ...]
 #               [ARCHITECTURE arch]): the package of COMPONENT, with a copyright file and a
@@ -68,7 +89,27 @@ function(perch_package COMPONENT)
     add_custom_target(changelog-${ARG_NAME} ALL DEPENDS "${folder}/changelog.gz")
     install(FILES "${folder}/copyright" "${folder}/changelog.gz" DESTINATION "${doc}"
             COMPONENT ${COMPONENT})
+    # The lintian tags this package carries by design, each with its reason.
+    set(overrides "${PROJECT_SOURCE_DIR}/cmake/debian/${ARG_NAME}.lintian-overrides.in")
+    if(EXISTS "${overrides}")
+        configure_file("${overrides}" "${folder}/lintian-overrides/${ARG_NAME}" @ONLY)
+        install(FILES "${folder}/lintian-overrides/${ARG_NAME}"
+                DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides" COMPONENT ${COMPONENT})
+    endif()
 endfunction()
+
+# Where lintian sees the bundles, the documentation and the data sources: the folders in the
+# packages, without their leading "/" (for the overrides).
+string(REGEX REPLACE "^/" "" PERCH_PACKAGED_BUNDLEDIR
+       "${CPACK_PACKAGING_INSTALL_PREFIX}/${PERCH_INSTALL_BUNDLEDIR}")
+string(REGEX REPLACE "^/" "" PERCH_PACKAGED_DOCDIR
+       "${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}")
+if(IS_ABSOLUTE "${PERCH_INSTALL_DATA_SOURCES_DIR}")
+    string(REGEX REPLACE "^/" "" PERCH_PACKAGED_DATA_SOURCES_DIR "${PERCH_INSTALL_DATA_SOURCES_DIR}")
+else()
+    string(REGEX REPLACE "^/" "" PERCH_PACKAGED_DATA_SOURCES_DIR
+           "${CPACK_PACKAGING_INSTALL_PREFIX}/${PERCH_INSTALL_DATA_SOURCES_DIR}")
+endif()
 
 string(TIMESTAMP PERCH_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 
@@ -87,7 +128,7 @@ perch_package(reference NAME perchscan SECTION utils
 jobs in the Perch agent's menu, into PDF, PNG, JPEG or TIFF documents in a folder, a mail, a \
 print or an application; the agent is inside its bundle. Not for vendors' packages."
     DEPENDS libqt6svg6
-    RECOMMENDS perch-tools)
+    RECOMMENDS perch-tools xdg-utils)
 perch_package(tools NAME perch-tools SECTION devel
     SUMMARY "tools for testing the Perch agent in vendors' CI"
     DESCRIPTION "The simulated scanner's data source PerchSimulator.ds (driven by perchctl \
@@ -100,20 +141,27 @@ perch_package(settings NAME libperchsettings${PROJECT_VERSION_MAJOR} SECTION lib
     SUMMARY "writes the preferences file that the Perch agent reads"
     DESCRIPTION "libperchsettings lets a scanning application written in any language with a \
 C interface write the settings and scan jobs that the Perch agent reads.")
-# The library's shlibs file, for the packages that link it, and the trigger that runs ldconfig
-# once it is installed (in place of maintainer scripts that call it).
+# The library's symbols and shlibs files, for the packages that link it, and the trigger that runs
+# ldconfig once it is installed. CPack would add maintainer scripts calling ldconfig as well to a
+# package it runs dpkg-shlibdeps on that holds a library in /usr/lib, so this package's Depends
+# come from dpkg-shlibdeps run by the project's CPack configuration instead.
 set(settings_control "${CMAKE_BINARY_DIR}/debian/libperchsettings${PROJECT_VERSION_MAJOR}")
 file(WRITE "${settings_control}/shlibs" "libperchsettings ${PROJECT_VERSION_MAJOR} \
 libperchsettings${PROJECT_VERSION_MAJOR} (>= ${PROJECT_VERSION})\n")
 file(WRITE "${settings_control}/triggers" "activate-noawait ldconfig\n")
+configure_file("${PROJECT_SOURCE_DIR}/cmake/debian/libperchsettings0.symbols"
+               "${settings_control}/symbols" COPYONLY)
 set(CPACK_DEBIAN_SETTINGS_PACKAGE_CONTROL_EXTRA "${settings_control}/shlibs"
-    "${settings_control}/triggers")
+    "${settings_control}/symbols" "${settings_control}/triggers")
 set(CPACK_DEBIAN_SETTINGS_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_SETTINGS_PACKAGE_SHLIBDEPS OFF)
 perch_package(settings-dev NAME libperchsettings-dev SECTION libdevel
     SUMMARY "development files for libperchsettings and Perch data sources"
     DESCRIPTION "The headers PerchSettings.h and PerchDataSource.h (the data-source plug-in \
 interface, with the data sources' folder of this build), the link library, a pkg-config file \
-(perchsettings) and a CMake package (find_package(PerchSettings)).")
+(perchsettings) and a CMake package (find_package(PerchSettings)), and the static archive \
+libperchsettings.a."
+    DEPENDS libplist-dev)
 set(CPACK_COMPONENT_SETTINGS-DEV_DEPENDS settings)
 perch_package(docs NAME perch-doc SECTION doc ARCHITECTURE all
     SUMMARY "documentation of the Perch agent for vendors"
@@ -121,4 +169,8 @@ perch_package(docs NAME perch-doc SECTION doc ARCHITECTURE all
 interface, the preferences file, the SANE data source and desktop integration, and an example \
 vendor tree.")
 
+configure_file("${PROJECT_SOURCE_DIR}/cmake/debian/CPackProjectConfig.cmake.in"
+               "${CMAKE_BINARY_DIR}/debian/CPackProjectConfig.cmake.configured" @ONLY)
+file(GENERATE OUTPUT "${CPACK_PROJECT_CONFIG_FILE}"
+     INPUT "${CMAKE_BINARY_DIR}/debian/CPackProjectConfig.cmake.configured")
 include(CPack)

@@ -72,11 +72,34 @@ TEST_F(LoginItemsAdd, WritesAValidEntryThatStartsTheBundleAndComesLast) {
         {"Type", "Application"},      {"Name", "Perch Agent"},
         {"Hidden", "false"},          {"X-GNOME-Autostart-enabled", "true"},
         {"X-LXQt-Need-Tray", "true"}, {"X-GNOME-Autostart-Delay", "2"},
-        {kLoginOrderKey, "42"},
+        {kLoginOrderKey, "42"},       {"TryExec", (bundle / "Contents/MacOS/PerchAgent").string()},
     };
     for (const auto& [key, value] : keys)
         EXPECT_EQ(keyOf(entry, key), value) << key;
     EXPECT_TRUE(launches(entry, bundle / "Contents/MacOS/PerchAgent"));
+}
+
+// Once the program is gone (the package that held it removed), GIO's reading of the entry, which
+// desktops start their autostart entries through, passes it over; the login-items list still
+// reports it, so the agent still knows it as its own or as junk.
+TEST_F(LoginItemsAdd, EntryIsInertOnceTheProgramIsGone) {
+    const fs::path bundle =
+        makeBundle(scratch() / "Vendor \\ Apps", "Perch Agent", "org.perch.agent", "PerchAgent");
+    const fs::path program = bundle / "Contents/MacOS/PerchAgent";
+    ASSERT_EQ(add(bundle), kLIAENoErr);
+    const fs::path entry = folder() / "org.perch.agent.desktop";
+    {
+        g_autoptr(GDesktopAppInfo) info = g_desktop_app_info_new_from_filename(entry.c_str());
+        ASSERT_TRUE(info);
+        g_autofree char* tryExec = g_desktop_app_info_get_string(info, "TryExec");
+        EXPECT_EQ(std::string(tryExec ? tryExec : "(missing)"), program.string());
+    }
+
+    ASSERT_TRUE(fs::remove(program));
+
+    g_autoptr(GDesktopAppInfo) gone = g_desktop_app_info_new_from_filename(entry.c_str());
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(itemURLs(), (std::vector<std::optional<std::string>>{bundleURL(bundle)}));
 }
 
 TEST_F(LoginItemsAdd, EachAddComesAfterTheOnesBefore) {

@@ -133,8 +133,9 @@ TEST_F(LinkTest, ConnectEventForwardsOrLaunches) {
                                 {{ae::kButtonStatus, 6}, {ae::kAppStatus, c.request}}));
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(sentCodes(), c.sent);
-        if (!c.sent.isEmpty())
+        if (!c.sent.isEmpty()) {
             EXPECT_EQ(transport.sent.front().event.int32Param(ae::kButtonStatus), 6);
+        }
     }
 }
 

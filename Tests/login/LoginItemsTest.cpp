@@ -126,10 +126,17 @@ TEST_F(LoginTest, StartUpLoopRemovesExactlyTheJunk) {
         const char* file;
         std::optional<std::string> exec;
         bool junk;
+        std::string extraLines = {};
     };
     const std::string folderOfAgent = agentFolder();
+    // A copy whose program is gone, its entry with TryExec as the agent writes it.
+    const std::string removedCopy =
+        programIn(tree.root().toStdString() + "/Removed/PerchAgent.app", "PerchAgent");
     const Case cases[] = {
         {"own.desktop", quoted(programIn(agent(), "PerchAgent")) + " %U", false},
+        {"own-with-tryexec.desktop", quoted(programIn(agent(), "PerchAgent")), false,
+         "TryExec=" + programIn(agent(), "PerchAgent") + "\n"},
+        {"removed-copy.desktop", quoted(removedCopy), true, "TryExec=" + removedCopy + "\n"},
         {"copy-elsewhere.desktop",
          quoted(programIn(tree.root().toStdString() + "/Elsewhere/PerchAgent.app", "PerchAgent")),
          true},
@@ -152,7 +159,7 @@ TEST_F(LoginTest, StartUpLoopRemovesExactlyTheJunk) {
     Names kept;
     int junk = 0;
     for (const Case& c : cases) {
-        writeEntry(c.file, c.exec);
+        writeEntry(c.file, c.exec, c.extraLines);
         if (c.junk)
             ++junk;
         else

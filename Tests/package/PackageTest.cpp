@@ -14,10 +14,12 @@
 #include "PerchDataSource.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -83,6 +85,19 @@ protected:
         return files;
     }
 
+    // The ELF files installed from the packages (programs, libraries, plug-ins).
+    static QStringList elfFiles() {
+        QStringList files;
+        QDirIterator it(root(), QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly) && file.read(4) == "\x7f"
+                                                                  "ELF")
+                files << file.fileName();
+        }
+        return files;
+    }
+
     static inline std::unique_ptr<QTemporaryDir> sScratch;
     static inline std::vector<Package> sPackages;
 };
@@ -117,7 +132,8 @@ TEST_F(PackageTest, EachPackageHoldsItsParts) {
           multiarchLib + "/libperchsettings.so." PERCH_VERSION}},
         {"libperchsettings-dev",
          {PERCH_INSTALLED_INCLUDE "/PerchSettings.h", PERCH_INSTALLED_INCLUDE "/PerchDataSource.h",
-          multiarchLib + "/libperchsettings.so", multiarchLib + "/pkgconfig/perchsettings.pc",
+          multiarchLib + "/libperchsettings.so", multiarchLib + "/libperchsettings.a",
+          multiarchLib + "/pkgconfig/perchsettings.pc",
           multiarchLib + "/cmake/PerchSettings/PerchSettingsConfig.cmake",
           multiarchLib + "/cmake/PerchSettings/PerchSettingsConfigVersion.cmake"}},
         {"perch-doc",
@@ -156,7 +172,8 @@ TEST_F(PackageTest, DependenciesComeFromTheBinaries) {
          {"libqt6widgets6", "libqt6dbus6", "libplist3", "libglib2.0-0", "libsane1", "libqt6svg6"},
          {}},
         {"libperchsettings0", {"libplist3", "libstdc++6"}, {"libqt6core6"}},
-        {"libperchsettings-dev", {"libperchsettings0 (= " PERCH_VERSION ")"}, {}},
+        // libplist's link library, for programs that link the static archive.
+        {"libperchsettings-dev", {"libperchsettings0 (= " PERCH_VERSION ")", "libplist-dev"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.package.toStdString());
@@ -169,6 +186,86 @@ TEST_F(PackageTest, DependenciesComeFromTheBinaries) {
             EXPECT_FALSE(depends.contains(unwanted)) << depends.toStdString();
     }
     EXPECT_EQ(field(package("perch-doc")->file, "Architecture"), "all");
+}
+
+// Built as Debian builds: every program, library and plug-in with full RELRO and BIND_NOW,
+// stripped of the .comment and .note sections, and naming neither the source nor the build folder.
+TEST_F(PackageTest, BinariesAreHardenedAndStripped) {
+    const QStringList files = elfFiles();
+    ASSERT_GE(files.size(), 8);
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_TRUE(runToEnd("readelf", {"-dW", file}).out.contains("BIND_NOW"));
+        EXPECT_TRUE(runToEnd("readelf", {"-lW", file}).out.contains("GNU_RELRO"));
+        const QString sections = runToEnd("readelf", {"-SW", file}).out;
+        EXPECT_FALSE(sections.contains(QRegularExpression(R"( \.comment\s)")));
+        EXPECT_FALSE(sections.contains(QRegularExpression(R"( \.note\s)")));
+        EXPECT_FALSE(sections.contains(".debug_"));
+        QFile binary(file);
+        ASSERT_TRUE(binary.open(QIODevice::ReadOnly));
+        const QByteArray bytes = binary.readAll();
+        EXPECT_FALSE(bytes.contains(PERCH_SOURCE_DIR "/"));
+        EXPECT_FALSE(bytes.contains(PERCH_BUILD_DIR "/"));
+    }
+}
+
+// lintian, with every tag shown down to the pedantic and experimental ones, finds nothing that a
+// package does not override with its reason.
+TEST_F(PackageTest, LintianFindsNothingUnexplained) {
+    QStringList arguments{"-I", "-E", "--pedantic"};
+    for (const Package& p : sPackages)
+        arguments << p.file;
+    const auto lintian = runToEnd("lintian", arguments, 600000);
+    ASSERT_NE(lintian.exitCode, -1) << "lintian did not run: " << lintian.err.toStdString();
+    EXPECT_EQ(lintian.exitCode, 0) << lintian.err.toStdString();
+    EXPECT_EQ(lintian.out, "");
+}
+
+// libperchsettings0 carries a symbols file that lists exactly what the library exports, and the
+// ldconfig trigger, without maintainer scripts.
+TEST_F(PackageTest, SettingsLibraryHasSymbolsAndTriggerWithoutScripts) {
+    const Package* p = package("libperchsettings0");
+    ASSERT_TRUE(p);
+    const QString library = root() + PERCH_INSTALLED_LIB "/libperchsettings.so.0";
+    const auto symbols = runToEnd("dpkg-deb", {"-I", p->file, "symbols"});
+    ASSERT_EQ(symbols.exitCode, 0) << symbols.err.toStdString();
+    const QStringList lines = symbols.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    const QString soname = runToEnd("readelf", {"-dW", library})
+                               .out.section("Library soname: [", 1)
+                               .section(u']', 0, 0);
+    EXPECT_EQ(lines.first(), soname + " libperchsettings0 #MINVER#");
+    QSet<QString> listed;
+    for (const QString& line : lines)
+        if (line.startsWith(u' '))
+            listed << line.trimmed().section(u' ', 0, 0);
+
+    // "objdump -T": "<address> g    DF .text  <size>  PERCHSETTINGS_0 perch_settings_new"
+    QSet<QString> exported;
+    const auto table = runToEnd("objdump", {"-T", library});
+    ASSERT_EQ(table.exitCode, 0) << table.err.toStdString();
+    for (const QString& line : table.out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(u' ', Qt::SkipEmptyParts);
+        if (fields.size() >= 4 && fields.at(1) == u"g" && !line.contains("*UND*"))
+            exported << fields.last() + u'@' + fields.at(fields.size() - 2);
+    }
+    EXPECT_FALSE(exported.isEmpty());
+    EXPECT_EQ(listed, exported);
+
+    EXPECT_EQ(runToEnd("dpkg-deb", {"-I", p->file, "triggers"}).out, "activate-noawait ldconfig\n");
+    for (const Package& any : sPackages)
+        for (const char* script : {"preinst", "postinst", "prerm", "postrm"})
+            EXPECT_NE(runToEnd("dpkg-deb", {"-I", any.file, script}).exitCode, 0)
+                << any.name.toStdString() << " has a " << script;
+}
+
+// `perchctl settings --help` names the settings file's page where the packages install it.
+TEST_F(PackageTest, PerchctlNamesTheInstalledDocumentation) {
+    const QString page = PERCH_INSTALLED_DOC "/docs/settings-file.md";
+    EXPECT_TRUE(QFileInfo(root() + page).isFile());
+    const auto help = runToEnd(root() + PERCH_INSTALLED_BIN "/perchctl", {"settings", "--help"});
+    ASSERT_EQ(help.exitCode, 0) << help.err.toStdString();
+    EXPECT_TRUE(help.out.contains(page + "\n")) << help.out.toStdString();
 }
 
 // The installed agent looks in the folder it was built for, where the packages put the data
@@ -219,8 +316,8 @@ TEST_F(PackageTest, InstalledAgentFindsItsDataSources) {
 }
 
 // The example settings writer, built against the installed library and headers with its CMake
-// package and with pkg-config, writes what the agent reads; the library exports the C interface
-// alone and needs no Qt.
+// package and with pkg-config, and with the static archive linked in, writes what the agent
+// reads; the library exports the C interface alone and needs no Qt.
 TEST_F(PackageTest, ExampleBuildsAgainstTheInstalledLibrary) {
     const QString lib = root() + PERCH_INSTALLED_LIB;
     const QString library = lib + "/libperchsettings.so.0";
@@ -264,8 +361,18 @@ TEST_F(PackageTest, ExampleBuildsAgainstTheInstalledLibrary) {
                   flags);
     ASSERT_EQ(compiled.exitCode, 0) << compiled.err.toStdString();
 
-    const ScopedEnvironment libraryPath("LD_LIBRARY_PATH", lib);
-    for (const QString& program : {build + "/write_settings", withPkgConfig}) {
+    // With the static archive linked in, by the CMake package's perchsettings_static and by hand,
+    // the program needs no libperchsettings.so.0: it runs where none is found.
+    const QString withArchive = sScratch->path() + "/write_settings_static";
+    const auto linked = runToEnd(
+        "cc",
+        exampleFlags.split(u' ', Qt::SkipEmptyParts) +
+            QStringList{"-std=c99", "-Wall", "-Werror", "-I", root() + PERCH_INSTALLED_INCLUDE,
+                        PERCH_SOURCE_DIR "/examples/write_settings.c", "-o", withArchive,
+                        "-L" + lib, "-l:libperchsettings.a", "-lplist-2.0", "-lstdc++"});
+    ASSERT_EQ(linked.exitCode, 0) << linked.err.toStdString();
+
+    const auto writesPreferences = [](const QString& program) {
         SCOPED_TRACE(program.toStdString());
         const QString identifier = "com.example.Installed";
         QFile::remove(preferencesFileFor(identifier));
@@ -273,7 +380,17 @@ TEST_F(PackageTest, ExampleBuildsAgainstTheInstalledLibrary) {
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out, preferencesFileFor(identifier) + "\n");
         EXPECT_TRUE(settingsRecordInFile(preferencesFileFor(identifier)));
+    };
+    for (const QString& program : {build + "/write_settings_static", withArchive}) {
+        const QString dynamic = runToEnd("readelf", {"-dW", program}).out;
+        EXPECT_TRUE(dynamic.contains("(NEEDED)")) << program.toStdString();
+        EXPECT_FALSE(dynamic.contains("libperchsettings")) << dynamic.toStdString();
+        writesPreferences(program);
     }
+
+    const ScopedEnvironment libraryPath("LD_LIBRARY_PATH", lib);
+    for (const QString& program : {build + "/write_settings", withPkgConfig})
+        writesPreferences(program);
 }
 
 } // namespace

@@ -111,6 +111,42 @@ TEST_F(DiagnosticsTest, StatusShowsWhatTheAgentSees) {
     }
 }
 
+// Without perchctl: the stock D-Bus clients of a desktop read the same status, called as
+// docs/shipping-the-agent.md shows.
+TEST_F(DiagnosticsTest, StockClientsReadTheStatus) {
+    perch::test::setScanner(0, 0);
+    const QString agentPath = tree.makeStandardLayout();
+    startAgent(agentPath);
+    const QString id = "org.perch.PerchAgent";
+    struct Client {
+        QString program;
+        QStringList arguments;
+        QString loaded; // how it prints DataSourceLoaded's value
+    };
+    const Client clients[] = {
+        {"gdbus",
+         {"call", "--session", "--dest", id, "--object-path", "/org/perch/Agent", "--method",
+          "org.perch.Agent1.Diagnostics.GetStatus"},
+         "'DataSourceLoaded': <true>"},
+        {"busctl",
+         {"--user", "call", id, "/org/perch/Agent", "org.perch.Agent1.Diagnostics", "GetStatus"},
+         "\"DataSourceLoaded\" b true"},
+        {"dbus-send",
+         {"--session", "--print-reply", "--dest=" + id, "/org/perch/Agent",
+          "org.perch.Agent1.Diagnostics.GetStatus"},
+         "boolean true"},
+    };
+    ASSERT_TRUE(perch::test::waitFor(
+        [] { return keyValueLines(agentStatus().out).value("DataSourceLoaded") == "true"; }));
+    for (const Client& client : clients) {
+        SCOPED_TRACE(client.program.toStdString());
+        const auto run = perch::test::runToEnd(client.program, client.arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(agentPath)) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(client.loaded)) << run.out.toStdString();
+    }
+}
+
 TEST_F(DiagnosticsTest, MissingDataSourceIsShownAndLoggedOnce) {
     perch::test::setScanner(0, 0);
     tree.makeMainApp("Applications/PerchScan.app");

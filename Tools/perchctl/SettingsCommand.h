@@ -14,14 +14,16 @@
 // arguments are those after "settings".
 int runSettingsCommand(const QStringList& arguments);
 
-// Its usage, every option included.
+// Its usage, every option included; PERCH_INSTALLED_DOCS is the folder the documentation is
+// installed in.
 inline constexpr char kSettingsUsage[] =
     "usage: perchctl settings write --id BUNDLE-ID FILE.json [--binary]\n"
     "       perchctl settings read --id BUNDLE-ID | --file FILE\n"
     "  write  Writes the preferences file that the agent reads for the main application whose\n"
     "         CFBundleIdentifier is BUNDLE-ID (~/Library/Preferences/BUNDLE-ID.plist), its\n"
-    "         settings record described by FILE.json (docs/settings-file.md), and prints its\n"
-    "         path.\n"
+    "         settings record described by FILE.json, and prints its path.\n"
     "         --binary  a binary property list (default: XML)\n"
     "  read   Prints the settings record that the agent reads from that file (--id), or from\n"
-    "         FILE (--file), as the JSON description that write takes.\n";
+    "         FILE (--file), as the JSON description that write takes.\n"
+    "The file and its JSON description: " PERCH_INSTALLED_DOCS "/settings-file.md\n"
+    "(package perch-doc).\n";

@@ -50,6 +50,9 @@ std::optional<std::string> composeLoginEntry(const ItemLaunch& launch, bool hidd
     g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_NAME, launch.name.c_str());
     g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_EXEC,
                           quoteExecArgument(launch.program).c_str());
+    // Desktops pass over an entry whose TryExec program is gone, so the entry of an agent whose
+    // package was removed starts nothing.
+    g_key_file_set_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC, launch.program.c_str());
     g_key_file_set_boolean(file, kGroup, G_KEY_FILE_DESKTOP_KEY_HIDDEN, hidden);
     g_key_file_set_boolean(file, kGroup, "X-GNOME-Autostart-enabled", true);
     g_key_file_set_integer(file, kGroup, "X-GNOME-Autostart-Delay", kAutostartDelay);

@@ -30,7 +30,8 @@ struct LoginEntry {
 LoginEntry parseLoginEntry(std::string_view text);
 
 // The text of an entry that starts launch's program at login, with the keys that make desktops
-// wait for the tray. nullopt when the program's path is not UTF-8 or holds control characters:
+// wait for the tray, and TryExec naming the program so that desktops ignore the entry once the
+// program is gone. nullopt when the program's path is not UTF-8 or holds control characters:
 // no valid entry can name it.
 std::optional<std::string> composeLoginEntry(const ItemLaunch& launch, bool hidden,
                                              std::int64_t order);
