@@ -18,10 +18,11 @@ bool fitsTheLimit(const QSize& size) {
            static_cast<qint64>(kMaxImageMegabytes) * 1024 * 1024;
 }
 
-// The size the reader decodes an image declared at declared to when it is asked for fit. The JPEG
+// The most the reader decodes of an image declared at declared when it is asked for fit. The JPEG
 // plug-in decodes at a fraction of the full size: the power of two (at most 8) that the image is
-// larger than fit by, halved to keep the quality of its default setting. Every other plug-in
-// decodes the whole image and scales it afterwards.
+// larger than fit by, halved when it favours quality; the halved fraction is counted, so the count
+// is never below what is decoded. Every other plug-in decodes the whole image and scales it
+// afterwards.
 QSize decodedSize(const QByteArray& format, const QSize& declared, const QSize& fit) {
     if (format != "jpeg" || !fit.isValid() || fit.isEmpty())
         return declared;
