@@ -23,9 +23,6 @@ struct JobRecord {
     std::optional<QString> iconPath;
     std::int32_t btnState = -1;
 
-    // 1000 plus the job number (999 for the first-scan job). It is 64 bits wide: every 32-bit job
-    // number has its own tag, and the tag less 1000 gives the number back.
-    std::int64_t tag() const { return kJobTagBase + number; }
     bool isFirstScan() const { return number == kFirstScanJobNumber; }
 
     bool operator==(const JobRecord&) const = default;

@@ -86,29 +86,13 @@ TEST(JobRecords, AnythingButAnArrayGivesNone) {
         EXPECT_TRUE(readJobRecords(list).empty());
 }
 
-TEST(JobRecords, TagIsThousandPlusNumberAndGivesItBack) {
-    const std::int32_t numbers[] = {-1,
-                                    0,
-                                    4,
-                                    1000,
-                                    std::numeric_limits<std::int32_t>::max(),
-                                    std::numeric_limits<std::int32_t>::min()};
-    // The extremes would wrap in 32 bits: INT32_MAX's tag would read back as a negative job.
-    const std::int64_t tags[] = {999,
-                                 1000,
-                                 1004,
-                                 2000,
-                                 std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1000,
-                                 std::int64_t{std::numeric_limits<std::int32_t>::min()} + 1000};
-    for (std::size_t i = 0; i < std::size(numbers); ++i) {
+// A job item's tag, and that it gives its number back, are the menu model's (MenuModelTest).
+TEST(JobRecords, OnlyJobNumberMinusOneIsTheFirstScan) {
+    for (const std::int32_t number : {-1, 0, 1, -2, std::numeric_limits<std::int32_t>::min()}) {
         JobRecord record;
-        record.number = numbers[i];
-        EXPECT_EQ(record.tag(), tags[i]) << numbers[i];
-        EXPECT_EQ(record.tag() - perch::settings::kJobTagBase, numbers[i]);
+        record.number = number;
+        EXPECT_EQ(record.isFirstScan(), number == -1) << number;
     }
-    JobRecord firstScan;
-    firstScan.number = -1;
-    EXPECT_TRUE(firstScan.isFirstScan());
 }
 
 } // namespace

@@ -12,6 +12,24 @@
 #include <vector>
 
 namespace perch::test {
+namespace {
+
+std::uint32_t crc32(const QByteArray& bytes) {
+    std::uint32_t crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= static_cast<std::uint8_t>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void putBigEndian(QByteArray& bytes, qsizetype at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xffu);
+}
+
+} // namespace
 
 DesktopFixture::DesktopFixture() : mRoot(mDir.path()) {
     QDir().mkpath(systemData());
@@ -35,6 +53,16 @@ QByteArray DesktopFixture::solidPng(const QColor& colour, int size) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+QByteArray DesktopFixture::pngDeclaring(std::uint32_t width, std::uint32_t height) {
+    QByteArray png = solidPng(Qt::black, 1);
+    // Signature (8), IHDR length (4), "IHDR" (4), then width and height; the CRC covers the type
+    // and the 13 data bytes.
+    putBigEndian(png, 16, width);
+    putBigEndian(png, 20, height);
+    putBigEndian(png, 29, crc32(png.mid(12, 17)));
+    return png;
 }
 
 QByteArray DesktopFixture::solidSvg(const QColor& colour, int size) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <optional>
 
 namespace perch::test {
@@ -28,6 +29,9 @@ public:
     // A PNG or SVG filled with colour, size x size.
     static QByteArray solidPng(const QColor& colour, int size = 16);
     static QByteArray solidSvg(const QColor& colour, int size = 16);
+    // A real PNG of a few bytes whose header declares width x height: decoding it would need
+    // width * height * 4 bytes.
+    static QByteArray pngDeclaring(std::uint32_t width, std::uint32_t height);
 
     // An icon theme in dataFolder/icons/<name> with an icon per name, each solid in its colour.
     static bool makeTheme(const QString& dataFolder, const QString& name,

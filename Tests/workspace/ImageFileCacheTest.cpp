@@ -53,6 +53,36 @@ TEST_F(ImageFileCacheTest, LargeImagesAreDecodedFittedAndSmallOnesKeepTheirSize)
     }
 }
 
+// A photograph of 6000 x 4000 pixels would take 96 MB decoded whole, past the limit: JPEG is
+// decoded at a fraction of that and shown; a PNG of that size cannot be and stays refused.
+TEST_F(ImageFileCacheTest, AJpegLargerThanTheLimitIsDecodedAtAFraction) {
+    const QSize photo(6000, 4000);
+    ASSERT_FALSE(static_cast<qint64>(photo.width()) * photo.height() * 4 <=
+                 qint64{perch::kMaxImageMegabytes} * 1024 * 1024);
+    const QString jpeg = dir.path() + QStringLiteral("/photo.jpg");
+    {
+        QImage image(photo, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(jpeg, "JPEG"));
+    }
+    qint64 budget = ImageFileCache::kRoundPixelBudget;
+    const perch::FittedImage read = perch::readImageFileFitted(jpeg, kFit, budget);
+    EXPECT_FALSE(read.overBudget);
+    ASSERT_EQ(read.image.size(), QSize(32, 21));
+    const QColor colour = centre(read.image);
+    EXPECT_GT(colour.red(), 240);
+    EXPECT_LT(colour.green() + colour.blue(), 30);
+    // Charged what was decoded: a quarter of each side at the most, not the whole photograph.
+    EXPECT_GE(budget, ImageFileCache::kRoundPixelBudget - 3000 * 2000);
+    // Whole, it is still refused.
+    EXPECT_TRUE(perch::readImageFile(jpeg).isNull());
+
+    const QString png = dir.path() + QStringLiteral("/photo.png");
+    ASSERT_TRUE(DesktopFixture::writeFile(png, DesktopFixture::pngDeclaring(6000, 4000)));
+    budget = ImageFileCache::kRoundPixelBudget;
+    EXPECT_TRUE(perch::readImageFileFitted(png, kFit, budget).image.isNull());
+}
+
 TEST_F(ImageFileCacheTest, AnImageIsReusedWhileItsFileIsUnchanged) {
     ImageFileCache cache;
     const QString path = writePng(QStringLiteral("job.png"), Qt::red, {64, 64});

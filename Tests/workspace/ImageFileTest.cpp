@@ -18,40 +18,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdint>
-
 namespace {
 
 using perch::readImageFile;
 using perch::test::DesktopFixture;
-
-std::uint32_t crc32(const QByteArray& bytes) {
-    std::uint32_t crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= static_cast<std::uint8_t>(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void putBigEndian(QByteArray& bytes, qsizetype at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xffu);
-}
-
-// A real PNG of a few bytes whose header declares width x height: decoding it would need
-// width * height * 4 bytes.
-QByteArray pngDeclaring(std::uint32_t width, std::uint32_t height) {
-    QByteArray png = DesktopFixture::solidPng(Qt::black, 1);
-    // Signature (8), IHDR length (4), "IHDR" (4), then width and height; the CRC covers the type
-    // and the 13 data bytes.
-    putBigEndian(png, 16, width);
-    putBigEndian(png, 20, height);
-    putBigEndian(png, 29, crc32(png.mid(12, 17)));
-    return png;
-}
 
 class ImageFileTest : public ::testing::Test {
 protected:
@@ -82,7 +52,7 @@ TEST_F(ImageFileTest, DecodesImagesOfEveryPlugInFormat) {
          "width=\"8\" height=\"8\"><defs><rect id=\"r\" width=\"8\" height=\"8\"/></defs>"
          "<use xlink:href=\"#r\"/></svg>",
          QSize(8, 8)},
-        {"header rewritten, 1x1", pngDeclaring(1, 1), QSize(1, 1)},
+        {"header rewritten, 1x1", DesktopFixture::pngDeclaring(1, 1), QSize(1, 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,9 +68,11 @@ TEST_F(ImageFileTest, BadInputGivesANullImage) {
     ASSERT_TRUE(QFile::link(path("loop"), path("loop")));
     ASSERT_TRUE(DesktopFixture::writeFile(path("empty.png"), {}));
     ASSERT_TRUE(DesktopFixture::writeFile(path("text.png"), "not an image at all\n"));
-    ASSERT_TRUE(DesktopFixture::writeFile(path("bomb.png"), pngDeclaring(100000, 100000)));
+    ASSERT_TRUE(
+        DesktopFixture::writeFile(path("bomb.png"), DesktopFixture::pngDeclaring(100000, 100000)));
     // Just past the limit: 4097 x 4096 pixels of four bytes is more than 64 MiB.
-    ASSERT_TRUE(DesktopFixture::writeFile(path("over.png"), pngDeclaring(4097, 4096)));
+    ASSERT_TRUE(
+        DesktopFixture::writeFile(path("over.png"), DesktopFixture::pngDeclaring(4097, 4096)));
     ASSERT_TRUE(DesktopFixture::writeFile(
         path("bomb.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100000\" "
                           "height=\"100000\"><rect width=\"100\" height=\"100\"/></svg>"));

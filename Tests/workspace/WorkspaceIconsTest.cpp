@@ -103,6 +103,20 @@ TEST_F(WorkspaceIconsTest, FilesOfEveryKind) {
     ASSERT_TRUE(DesktopFixture::makeBundle(apps + "Icns.app", QStringLiteral("AppIcon")));
     ASSERT_TRUE(
         DesktopFixture::writeFile(apps + "Icns.app/Contents/Resources/AppIcon.icns", icnsBytes));
+    // Named as an ICNS file, held as SVG or PNG; or an ICNS file that holds no image beside a PNG.
+    ASSERT_TRUE(
+        DesktopFixture::makeBundle(apps + "IcnsNamedSvg.app", QStringLiteral("AppIcon.icns")));
+    ASSERT_TRUE(DesktopFixture::writeFile(apps + "IcnsNamedSvg.app/Contents/Resources/AppIcon.svg",
+                                          DesktopFixture::solidSvg(kBundleSvg)));
+    ASSERT_TRUE(
+        DesktopFixture::makeBundle(apps + "IcnsNamedPng.app", QStringLiteral("AppIcon.ICNS")));
+    ASSERT_TRUE(DesktopFixture::writeFile(apps + "IcnsNamedPng.app/Contents/Resources/AppIcon.png",
+                                          DesktopFixture::solidPng(kBundlePng, 64)));
+    ASSERT_TRUE(DesktopFixture::makeBundle(apps + "BadIcns.app", QStringLiteral("AppIcon.icns")));
+    ASSERT_TRUE(DesktopFixture::writeFile(apps + "BadIcns.app/Contents/Resources/AppIcon.icns",
+                                          "not an icon"));
+    ASSERT_TRUE(DesktopFixture::writeFile(apps + "BadIcns.app/Contents/Resources/AppIcon.png",
+                                          DesktopFixture::solidPng(kBundlePng, 64)));
     ASSERT_TRUE(DesktopFixture::makeBundle(apps + "NoIcon.app", std::nullopt));
     ASSERT_TRUE(DesktopFixture::makeBundle(apps + "FifoIcon.app", QStringLiteral("AppIcon.png")));
     ASSERT_EQ(
@@ -141,6 +155,12 @@ TEST_F(WorkspaceIconsTest, FilesOfEveryKind) {
             {"bundle with a PNG icon", q + apps + "Png.app", hex(kBundlePng)},
             {"bundle with an SVG icon", q + apps + "Svg.app", hex(kBundleSvg)},
             {"bundle with an ICNS icon", q + apps + "Icns.app", hex(kBundleIcns)},
+            {"bundle icon named .icns, held as SVG", q + apps + "IcnsNamedSvg.app",
+             hex(kBundleSvg)},
+            {"bundle icon named .ICNS, held as PNG", q + apps + "IcnsNamedPng.app",
+             hex(kBundlePng)},
+            {"bundle icon .icns unreadable, PNG beside it", q + apps + "BadIcns.app",
+             hex(kBundlePng)},
             {"bundle without icon", q + apps + "NoIcon.app", hex(kExecutable)},
             {"bundle icon that is a fifo", q + apps + "FifoIcon.app", hex(kExecutable)},
             {"bundle icon outside the bundle", q + apps + "Escape.app", hex(kExecutable)},

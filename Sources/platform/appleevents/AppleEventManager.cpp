@@ -84,9 +84,16 @@ AppleEventManager::AppleEventManager(const QDBusConnection& connection, const Bu
 
 void AppleEventManager::ownBundleName(const Bundle* owner) {
     const auto identifier = owner ? owner->bundleIdentifier() : std::nullopt;
-    const auto name = identifier ? busNameForBundleIdentifier(*identifier) : std::nullopt;
-    if (!name)
+    if (!identifier)
+        return; // a program that speaks for no bundle owns no name
+    const auto name = busNameForBundleIdentifier(*identifier);
+    if (!name) {
+        qCWarning(lcEvents).noquote()
+            << "no events can be received by bundle identifier: the identifier"
+            << QString::fromStdString(*identifier)
+            << "makes no bus name (longer than a bus name can be)";
         return;
+    }
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
         mConnection.interface()->registerService(*name, QDBusConnectionInterface::DontQueueService,
                                                  QDBusConnectionInterface::DontAllowReplacement);
@@ -95,10 +102,14 @@ void AppleEventManager::ownBundleName(const Bundle* owner) {
             << "the bus name" << *name << "could not be asked for:" << reply.error().message();
         return;
     }
-    if (reply.value() == QDBusConnectionInterface::ServiceRegistered)
+    if (reply.value() == QDBusConnectionInterface::ServiceRegistered) {
         mOwnedBusName = *name;
-    else
-        mBusNameOwnedByAnother = true;
+        return;
+    }
+    mBusNameOwnedByAnother = true;
+    qCWarning(lcEvents).noquote() << "the bus name" << *name
+                                  << "is owned by another connection: events sent to this bundle"
+                                  << "identifier reach it, not this process";
 }
 
 void AppleEventManager::setEventHandler(AEEventClass eventClass, AEEventID eventID,

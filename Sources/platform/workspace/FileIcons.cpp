@@ -14,6 +14,9 @@
 
 #include <sys/stat.h>
 
+#include <string>
+#include <vector>
+
 namespace perch {
 namespace {
 
@@ -30,15 +33,29 @@ QIcon iconFromImageFile(const QString& path) {
     return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
+// The files a bundle's CFBundleIconFile may name: the name as it stands, then with each image
+// extension added. A name ending in ".icns", as bundles made for another platform write it, has
+// that extension taken off first, so that an SVG or PNG held in its place is found too.
+std::vector<std::string> bundleIconFiles(const std::string& name) {
+    constexpr std::size_t kIcnsLength = 5;
+    const bool icns = name.size() > kIcnsLength &&
+                      QString::fromStdString(name).endsWith(u".icns", Qt::CaseInsensitive);
+    const std::string stem = icns ? name.substr(0, name.size() - kIcnsLength) : name;
+    std::vector<std::string> files{name};
+    for (const char* extension : {".svg", ".png", ".icns"})
+        if (stem + extension != name)
+            files.push_back(stem + extension);
+    return files;
+}
+
 // The icon that a bundle's CFBundleIconFile names in its resources; null when it names none that
 // can be read.
 QIcon bundleIcon(const Bundle& bundle) {
     const Value* name = bundle.infoDictionary().find("CFBundleIconFile");
     if (!name || !name->isString() || name->asString()->empty())
         return {};
-    const std::string& file = *name->asString();
-    for (const char* extension : {"", ".svg", ".png", ".icns"}) {
-        if (const auto path = bundle.pathForResource(file + extension)) {
+    for (const std::string& file : bundleIconFiles(*name->asString())) {
+        if (const auto path = bundle.pathForResource(file)) {
             QIcon icon = iconFromImageFile(QFile::decodeName(path->c_str()));
             if (!icon.isNull())
                 return icon;

@@ -7,6 +7,8 @@
 #include <QImageReader>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace perch {
 namespace {
 
@@ -14,6 +16,23 @@ namespace {
 bool fitsTheLimit(const QSize& size) {
     return static_cast<qint64>(size.width()) * size.height() * 4 <=
            static_cast<qint64>(kMaxImageMegabytes) * 1024 * 1024;
+}
+
+// The most the reader decodes of an image declared at declared when it is asked for fit. The JPEG
+// plug-in decodes at a fraction of the full size: the power of two (at most 8) that the image is
+// larger than fit by, halved when it favours quality; the halved fraction is counted, so the count
+// is never below what is decoded. Every other plug-in decodes the whole image and scales it
+// afterwards.
+QSize decodedSize(const QByteArray& format, const QSize& declared, const QSize& fit) {
+    if (format != "jpeg" || !fit.isValid() || fit.isEmpty())
+        return declared;
+    const int ratio = std::min(declared.width() / fit.width(), declared.height() / fit.height());
+    int denominator = 1;
+    while (denominator < 8 && denominator * 2 <= ratio)
+        denominator *= 2;
+    denominator = std::max(1, denominator / 2);
+    return {(declared.width() + denominator - 1) / denominator,
+            (declared.height() + denominator - 1) / denominator};
 }
 
 // Whether an SVG document names no outside file: the SVG plug-in opens what an element's href
@@ -56,15 +75,16 @@ FittedImage decodeImageFile(const QString& path, const QSize& fit, qint64* pixel
     const QByteArray format = reader.format();
     if (format == "svgz" || (format == "svg" && !svgIsSelfContained(data)))
         return {};
-    // The declared size is refused before anything is decoded: not every plug-in checks the
+    // The size decoded is refused before anything is decoded: not every plug-in checks the
     // allocation limit itself.
     const QSize declared = reader.size();
-    if (declared.isValid() && !fitsTheLimit(declared))
+    const QSize decoded = decodedSize(format, declared, fit);
+    if (declared.isValid() && !fitsTheLimit(decoded))
         return {};
     if (pixelBudget) {
         // A plug-in that declares no size is charged as if it filled the allocation limit.
         const qint64 pixels = declared.isValid()
-                                  ? static_cast<qint64>(declared.width()) * declared.height()
+                                  ? static_cast<qint64>(decoded.width()) * decoded.height()
                                   : qint64{kMaxImageMegabytes} * 1024 * 1024 / 4;
         if (pixels > *pixelBudget)
             return {QImage(), true};

@@ -26,10 +26,11 @@ struct FittedImage {
 };
 
 // The image in the file at path, read and checked as readImageFile does, decoded to fit within
-// fit (aspect ratio kept, never enlarged): plug-ins that decode at a smaller size do so, the
-// others' images are scaled down at once, so that only the fitted image is kept. The image's
-// declared pixels are taken from pixelBudget; a file that declares more than is left is not
-// decoded.
+// fit (aspect ratio kept, never enlarged): JPEG is decoded at a fraction of its size, so the
+// allocation limit applies to that fraction and a photograph larger than the limit is shown; the
+// other plug-ins decode the whole image, which is then scaled down at once, so that only the
+// fitted image is kept. The pixels decoded are taken from pixelBudget; a file that would decode
+// more than is left is not decoded.
 FittedImage readImageFileFitted(const QString& path, const QSize& fit, qint64& pixelBudget);
 
 } // namespace perch

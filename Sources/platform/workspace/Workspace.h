@@ -64,13 +64,12 @@ public:
 
     // The icon of what lies at path (links followed): for a folder named *.app, the bundle's own
     // icon (its CFBundleIconFile in its resources, as named or with .svg, .png or .icns added,
-    // read through ImageFileCache at 64x64 at most), else the theme's application-x-executable;
-    // for a *.desktop file, its Icon (a theme icon name, or an image file read the same way); for
-    // any other folder
-    // or regular file, or when the desktop entry's Icon gives nothing, the theme's icon for its
-    // MIME type (by name and contents, read without blocking). Null when
-    // nothing exists at path, when it is neither a folder nor a regular file (a fifo, a device, a
-    // socket), or when no icon is found.
+    // in place of the extension of a name ending in .icns, read through ImageFileCache at 64x64 at
+    // most), else the theme's application-x-executable; for a *.desktop file, its Icon (a theme
+    // icon name, or an image file read the same way); for any other folder or regular file, or when
+    // the desktop entry's Icon gives nothing, the theme's icon for its MIME type (by name and
+    // contents, read without blocking). Null when nothing exists at path, when it is neither a
+    // folder nor a regular file (a fifo, a device, a socket), or when no icon is found.
     QIcon iconForFile(const QString& path) const;
     // The icon theme's icon for a MIME type ("inode/directory" for a folder), its own icon name
     // first, then its generic one; null when the type is unknown or the theme has neither.
