@@ -2,7 +2,9 @@
 // scanner's button (the agent starts the main application, which sends its status query), then
 // the main application crashing (SIGKILL); every fifth round the scanner is unplugged and plugged
 // in again and the menu is opened as a tray opens it (AboutToShow, then GetLayout). The agent is
-// the built one, a process of its own, offscreen; the main application is the contract fixture.
+// the built one, a process of its own, offscreen; the main application is the contract fixture,
+// which writes its preferences (three jobs) at each start, as the scanning application does, so
+// that the agent rebuilds its menu each round.
 // It runs for SOAK_SECONDS (60 unless set), five rounds at least (a smoke run does five), and
 // reports the agent's resident memory after the first round and at the end, its growth per round,
 // the launches and the agent's open descriptors.
@@ -17,6 +19,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 
 #include <benchmark/benchmark.h>
@@ -42,6 +45,13 @@ int soakSeconds() {
 qsizetype openDescriptors(qint64 pid) {
     return QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot).size();
 }
+
+// The preferences the main application writes at each start: three jobs of different kinds.
+constexpr char kSettings[] = R"({"ZB_ShowIcnLogInPC": true, "ZB_JobMdlArray": [
+    {"ZBMenu_Num": -1, "ZBMenu_BtnState": 1},
+    {"ZBMenu_Num": 1, "ZBMenu_TitleStr": "Scan to Folder", "ZBMenu_FuncType": 0,
+     "ZBMenu_BtnState": 1},
+    {"ZBMenu_Num": 2, "ZBMenu_TitleStr": "Scan to E-mail", "ZBMenu_FuncType": 1}]})";
 
 QVariant status(const char* key) { return perch::test::agentStatus().value(QLatin1String(key)); }
 
@@ -99,10 +109,19 @@ void BM_PressAndCrashSoak(benchmark::State& state) {
     const QString agentApp = tree.makeStandardLayout();
     const perch::test::MainAppLog log;
     perch::test::setScanner(0, 0);
+    const QString settings = QDir::homePath() + QStringLiteral("/soak-settings.json");
+    QFile settingsFile(settings);
+    if (!settingsFile.open(QIODevice::WriteOnly) || settingsFile.write(kSettings) < 0) {
+        state.SkipWithError("cannot write the settings description");
+        return;
+    }
+    settingsFile.close();
+    QProcessEnvironment environment = perch::test::agentEnvironment();
+    environment.insert(QStringLiteral("PERCH_SCAN_SETTINGS"), settings);
     QProcess agent;
     agent.setStandardOutputFile(QProcess::nullDevice());
     agent.setStandardErrorFile(QProcess::nullDevice());
-    if (!perch::test::startAgentProcess(agent, agentApp, perch::test::agentEnvironment()) ||
+    if (!perch::test::startAgentProcess(agent, agentApp, environment) ||
         !perch::test::waitForAgentTicks(3)) {
         state.SkipWithError("the agent did not start");
         return;
