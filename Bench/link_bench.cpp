@@ -7,6 +7,7 @@
 #include "ChildProcess.h"
 #include "EventProgram.h"
 #include "Scanner.h"
+#include "SettledFiles.h"
 #include "TestSupport.h"
 #include "platform/appleevents/AppleEvent.h"
 #include "platform/appleevents/AppleEventManager.h"
@@ -42,7 +43,9 @@ private:
     explicit SharedAgent(QObject* parent) : QObject(parent) {
         test::useDataSources();
         test::unplugScanner(); // no press, so no launch of the main application
-        mReady = test::startAgentProcess(mProcess, mTree.makeStandardLayout()) && test::waitFor([] {
+        const QString agentApp = mTree.makeStandardLayout();
+        bench::letFilesSettle();
+        mReady = test::startAgentProcess(mProcess, agentApp) && test::waitFor([] {
                      return QDBusConnection::sessionBus().interface()->isServiceRegistered(
                          QLatin1String(kAgentBusName));
                  });

@@ -15,6 +15,7 @@
 #include "PreferencesFile.h"
 #include "ResidentMemory.h"
 #include "Scanner.h"
+#include "SettledFiles.h"
 #include "TestSupport.h"
 #include "agent/ButtonWatcher.h"
 #include "agent/MainAppLocator.h"
@@ -83,6 +84,7 @@ struct Stage {
     Stage() {
         perch::test::useDataSources();
         perch::test::setScanner(0, 0);
+        perch::bench::letFilesSettle();
     }
     static Stage& shared() {
         static Stage stage;

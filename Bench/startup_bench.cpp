@@ -5,6 +5,7 @@
 #include "AgentProcess.h"
 #include "BundleTree.h"
 #include "Scanner.h"
+#include "SettledFiles.h"
 #include "StatusNotifierWatcher.h"
 #include "TestSupport.h"
 
@@ -23,6 +24,7 @@ void BM_ProcessStartToTrayRegistration(benchmark::State& state) {
     perch::test::BundleTree tree;
     const QString agentApp = tree.makeStandardLayout();
     perch::test::setScanner(0, 0);
+    perch::bench::letFilesSettle();
     perch::tray::StatusNotifierWatcher watcher;
     if (!watcher.isActive()) {
         state.SkipWithError(watcher.errorMessage().toStdString().c_str());
