@@ -36,7 +36,7 @@ MAKEFLAGS += --no-print-directory
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=/usr \
             -DPERCH_DATA_SOURCES_FOLDER="/usr/lib/$$(gcc -print-multiarch)/perch/data-sources"
 
-.PHONY: all build test demo package bench fuzz sanitize format check clean desktop-check
+.PHONY: all build test demo package bench soak fuzz sanitize format check clean desktop-check
 
 all: build
 
@@ -72,6 +72,14 @@ bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPERCH_BUILD_TESTS=ON
 	cmake --build build-bench -j$(JOBS)
 	Bench/run.sh build-bench
+
+# The long session alone: presses and crashes of the main application for SOAK_SECONDS (default
+# 60; 900 for a quarter of an hour), the agent's memory growth per round reported.
+soak:
+	@$(INSTALL) $(BUILD_DEPS) $(RUN_DEPS) $(TEST_DEPS)
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPERCH_BUILD_TESTS=ON
+	cmake --build build-bench -j$(JOBS) --target soak_bench
+	build-bench/bench/soak_bench
 
 # Real panels (Plasma, GNOME Shell with AppIndicator, LXQt, Xfce, MATE, Cinnamon, sway with
 # waybar) with the agent, each as a user of its own (run as root); screenshots in $(BUILD)/desktop/.

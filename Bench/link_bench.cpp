@@ -8,6 +8,7 @@
 #include "EventProgram.h"
 #include "RunIdentifiers.h"
 #include "Scanner.h"
+#include "SettledFiles.h"
 #include "TestSupport.h"
 #include "platform/appleevents/AppleEvent.h"
 #include "platform/appleevents/AppleEventManager.h"
@@ -41,8 +42,9 @@ private:
     explicit SharedAgent(QObject* parent) : QObject(parent) {
         test::useDataSources();
         test::unplugScanner(); // no press, so no launch of the main application
-        mReady = test::startAgentProcess(mProcess, mTree.makeStandardLayout()) &&
-                 test::waitFor(test::agentOwnsItsName);
+        const QString agentApp = mTree.makeStandardLayout();
+        bench::letFilesSettle();
+        mReady = test::startAgentProcess(mProcess, agentApp) && test::waitFor(test::agentOwnsItsName);
     }
 
     test::BundleTree mTree;

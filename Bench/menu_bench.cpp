@@ -16,6 +16,7 @@
 #include "ResidentMemory.h"
 #include "RunIdentifiers.h"
 #include "Scanner.h"
+#include "SettledFiles.h"
 #include "TestSupport.h"
 #include "agent/ButtonWatcher.h"
 #include "agent/MainAppLocator.h"
@@ -82,6 +83,7 @@ struct Stage {
     Stage() {
         perch::test::useDataSources();
         perch::test::setScanner(0, 0);
+        perch::bench::letFilesSettle();
     }
     static Stage& shared() {
         static Stage stage;

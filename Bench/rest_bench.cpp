@@ -1,6 +1,6 @@
 // The agent at rest beside a bare Qt tray program that runs the same 0.5 s timer: the processor
-// time each uses over a minute, and their resident memory at its end. Both run offscreen with
-// the simulated scanner plugged in and untouched.
+// time each uses over a minute, how often their threads wake up in it, and their resident memory
+// at its end. Both run offscreen with the simulated scanner plugged in and untouched.
 #include "AgentProcess.h"
 #include "BundleTree.h"
 #include "ProcessorTime.h"
@@ -21,11 +21,14 @@ constexpr int kFullRestSeconds = 60;
 struct Usage {
     double cpuSeconds = 0;
     double rssKiB = 0;
+    double wakeUps = 0;
 };
 
 Usage usageOf(qint64 pid) {
-    return {perch::test::processorSeconds(static_cast<pid_t>(pid)),
-            static_cast<double>(perch::test::residentKiB(static_cast<pid_t>(pid)))};
+    const auto process = static_cast<pid_t>(pid);
+    return {perch::test::processorSeconds(process),
+            static_cast<double>(perch::test::residentKiB(process)),
+            static_cast<double>(perch::test::scheduledTimes(process))};
 }
 
 void BM_AgentAtRestBesideBareTray(benchmark::State& state) {
@@ -58,6 +61,9 @@ void BM_AgentAtRestBesideBareTray(benchmark::State& state) {
         100.0 * (agentAfter.cpuSeconds - agentBefore.cpuSeconds) / seconds;
     state.counters["bare_cpu_percent"] =
         100.0 * (bareAfter.cpuSeconds - bareBefore.cpuSeconds) / seconds;
+    // The 0.5 s poll needs 2 a second.
+    state.counters["agent_wakeups_per_s"] = (agentAfter.wakeUps - agentBefore.wakeUps) / seconds;
+    state.counters["bare_wakeups_per_s"] = (bareAfter.wakeUps - bareBefore.wakeUps) / seconds;
     state.counters["agent_rss_KiB"] = agentAfter.rssKiB;
     state.counters["bare_rss_KiB"] = bareAfter.rssKiB;
     state.counters["rss_ratio"] = bareAfter.rssKiB > 0 ? agentAfter.rssKiB / bareAfter.rssKiB : 0;

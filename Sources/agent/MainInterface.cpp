@@ -10,6 +10,18 @@
 #include "platform/core/Bundle.h"
 #include "platform/system/Application.h"
 
+#include <QPixmapCache>
+
+namespace {
+
+// Qt keeps what icons draw in its pixmap cache, under keys of each icon object, until the cache
+// is full (10 MiB unless set). The menu's pictures are made anew at each rebuild, so over a long
+// session the cache would fill with drawings of icons long gone. What the tray item and the menu
+// show at once, at every size trays ask for, fits several times in this.
+constexpr int kPixmapCacheKiB = 512;
+
+} // namespace
+
 bool loadMainInterface(perch::Application& application) {
     // The agent's bus name is the lock that keeps a second agent from the same place (a second
     // autostart entry, a double click) from polling and launching beside the first.
@@ -17,6 +29,7 @@ bool loadMainInterface(perch::Application& application) {
     if (const perch::AppleEventManager* manager = perch::AppleEventManager::shared(own);
         manager && manager->busNameOwnedByAnother())
         return false;
+    QPixmapCache::setCacheLimit(kPixmapCacheKiB);
     // The controller, and with it the panel, lives as long as the application object.
     auto* controller = new PerchAppCntlr(own ? std::optional<perch::Bundle>(*own) : std::nullopt);
     controller->setParent(&application);

@@ -47,54 +47,80 @@ void setImage(QLabel& view, const NamedImage& image) {
 
 VersionPanel::VersionPanel(Source source) : mSource(std::move(source)) {}
 
+VersionPanel::~VersionPanel() = default;
+
 void VersionPanel::awakeFromNib() {
     const auto mainAppString = [this](const char* key) {
         return mSource.mainAppString(QString::fromLatin1(key));
     };
-    const QFont systemFont = desktopFont(QFontDatabase::GeneralFont);
-    const QFont labelFont = smallFont(systemFont);
-
-    const QString name = mainAppString("CFBundleName").value_or(QString());
-    QFont bold = systemFont;
-    bold.setBold(true);
-    setText(mWindow.nameField(), bold, name);
+    Contents contents;
+    contents.name = mainAppString("CFBundleName").value_or(QString());
     // The two values are joined as they are: any label or separator is part of "QMVersion".
     // Without "QMVersion" the text is empty; without the short version it stands alone.
     const auto prefix = mainAppString("QMVersion");
-    setText(mWindow.versionField(), labelFont,
-            prefix ? *prefix + mainAppString("CFBundleShortVersionString").value_or(QString())
-                   : QString());
-    setText(mWindow.copyrightField(), labelFont,
-            mainAppString("NSHumanReadableCopyright").value_or(QString()));
+    contents.version =
+        prefix ? *prefix + mainAppString("CFBundleShortVersionString").value_or(QString())
+               : QString();
+    contents.copyright = mainAppString("NSHumanReadableCopyright").value_or(QString());
 
     // The image named by the main application's "CFBundleIconFile" among the agent's own images,
     // else the agent's own application icon.
-    std::optional<NamedImage> image;
     if (const auto iconName = mainAppString("CFBundleIconFile"); iconName && !iconName->isEmpty())
-        image = NamedImage::imageNamed(*iconName, mSource.ownBundle);
-    if (!image)
-        image = NamedImage::imageNamed(mSource.ownString(QStringLiteral("CFBundleIconFile")),
-                                       mSource.ownBundle);
-    if (QLabel* icon = mWindow.iconView(); icon && image)
-        setImage(*icon, *image);
+        contents.image = NamedImage::imageNamed(*iconName, mSource.ownBundle);
+    if (!contents.image)
+        contents.image = NamedImage::imageNamed(
+            mSource.ownString(QStringLiteral("CFBundleIconFile")), mSource.ownBundle);
 
-    // The window says whose version it shows, and carries the icon it shows.
-    mWindow.setWindowTitle(
-        name.isEmpty() ? localizedText(QStringLiteral("VersionInfo"), mSource.ownBundle)
-                       : formatWithString(
-                             localizedText(QStringLiteral("PanelTitle"), mSource.ownBundle), name));
-    if (image)
-        mWindow.setWindowIcon(image->icon());
+    // The window says whose version it shows.
+    contents.title =
+        contents.name.isEmpty()
+            ? localizedText(QStringLiteral("VersionInfo"), mSource.ownBundle)
+            : formatWithString(localizedText(QStringLiteral("PanelTitle"), mSource.ownBundle),
+                               contents.name);
+    mContents = std::move(contents);
+    if (mWindow)
+        show(*mContents);
+}
+
+void VersionPanel::show(const Contents& contents) {
+    const QFont systemFont = desktopFont(QFontDatabase::GeneralFont);
+    const QFont labelFont = smallFont(systemFont);
+    QFont bold = systemFont;
+    bold.setBold(true);
+    setText(mWindow->nameField(), bold, contents.name);
+    setText(mWindow->versionField(), labelFont, contents.version);
+    setText(mWindow->copyrightField(), labelFont, contents.copyright);
+    if (QLabel* icon = mWindow->iconView(); icon && contents.image)
+        setImage(*icon, *contents.image);
+    // The window carries the icon it shows.
+    mWindow->setWindowTitle(contents.title);
+    if (contents.image)
+        mWindow->setWindowIcon(contents.image->icon());
+}
+
+PerchApp_AboutWindow& VersionPanel::window() {
+    if (!mWindow) {
+        mWindow = std::make_unique<PerchApp_AboutWindow>();
+        if (mContents)
+            show(*mContents);
+    }
+    return *mWindow;
+}
+
+void VersionPanel::orderOut() {
+    if (mWindow)
+        mWindow->orderOut();
 }
 
 void VersionPanel::openVersionPanel() {
+    PerchApp_AboutWindow& panel = window();
     if (Application* application = Application::shared())
         application->activateIgnoringOtherApps(true);
     // Only a panel that is not on screen is centred: an open one keeps its place.
-    if (!mWindow.isVisible())
-        mWindow.center();
-    mWindow.makeKeyAndOrderFront();
-    mWindow.orderFrontRegardless();
+    if (!panel.isVisible())
+        panel.center();
+    panel.makeKeyAndOrderFront();
+    panel.orderFrontRegardless();
 }
 
 } // namespace perch::panel

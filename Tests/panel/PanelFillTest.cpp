@@ -154,6 +154,22 @@ TEST_P(PanelTextTest, FillsTheThreeTexts) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PanelTextTest, ::testing::ValuesIn(kTextCases));
 
+// The fill reads what the panel shows; the window, with its fonts and its icon drawn, is made only
+// when first needed, and then shows what the fill read even if the bundle changed since.
+TEST(PanelFillTest, WindowMadeWhenFirstNeededShowsWhatTheFillRead) {
+    PanelFill fill(mainInfo(kFullInfo));
+    fill.panel.awakeFromNib();
+    fill.panel.orderOut();
+    EXPECT_FALSE(fill.panel.hasWindow());
+    perch::test::writePlist(fill.tree.root() + QLatin1Char('/') + kMainApp +
+                                QStringLiteral("/Contents/Info.plist"),
+                            Value(mainInfo({{"CFBundleName", Value("Renamed")}})));
+    EXPECT_EQ(fill.text(601), QStringLiteral("PerchScan"));
+    EXPECT_EQ(fill.text(602), QStringLiteral("Version 2.1.0"));
+    EXPECT_TRUE(fill.panel.hasWindow());
+    EXPECT_FALSE(fill.window().isVisible());
+}
+
 TEST(PanelFillTest, TitledByTheMainApplicationsName) {
     PanelFill named(mainInfo(kFullInfo), {{"CFBundleName", Value("Perch Scan")}});
     named.panel.awakeFromNib();

@@ -25,6 +25,18 @@ double processorSeconds(pid_t pid) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
 }
 
+qulonglong scheduledTimes(pid_t pid) {
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    qulonglong times = 0;
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        times += fileContent(tasks + u'/' + tid + QStringLiteral("/schedstat"))
+                     .trimmed()
+                     .split(' ')
+                     .value(2)
+                     .toULongLong();
+    return times;
+}
+
 double threadProcessorSeconds(pid_t pid, const QString& threadName) {
     const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
     double seconds = 0;

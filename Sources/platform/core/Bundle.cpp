@@ -1,6 +1,6 @@
 #include "platform/core/Bundle.h"
 
-#include "platform/core/PropertyList.h"
+#include "platform/core/KeptPropertyLists.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,10 +36,15 @@ void addLocale(std::vector<std::string>& out, std::string locale) {
 } // namespace
 
 Bundle::Bundle(std::string path) : mPath(std::move(path)) {
-    if (auto info = plist::readFile(mPath + "/Contents/Info.plist"); info && info->isDictionary())
-        mInfo = std::move(*info);
-    if (auto localized = loadStrings("InfoPlist"))
-        mLocalizedInfo = std::move(*localized);
+    if (auto info = plist::readKeptFile(mPath + "/Contents/Info.plist");
+        info && info->isDictionary())
+        mInfo = std::move(info);
+    mLocalizedInfo = loadStrings("InfoPlist");
+}
+
+const Value& Bundle::infoDictionary() const {
+    static const Value kNone;
+    return mInfo ? *mInfo : kNone;
 }
 
 std::optional<Bundle> Bundle::withPath(const std::string& path) {
@@ -62,20 +67,20 @@ const Bundle* Bundle::main() {
 }
 
 const Value* Bundle::objectForInfoDictionaryKey(const std::string& key) const {
-    if (const Value* localized = mLocalizedInfo.find(key))
+    if (const Value* localized = mLocalizedInfo ? mLocalizedInfo->find(key) : nullptr)
         return localized;
-    return mInfo.find(key);
+    return infoDictionary().find(key);
 }
 
 std::optional<std::string> Bundle::bundleIdentifier() const {
-    const Value* id = mInfo.find("CFBundleIdentifier");
+    const Value* id = infoDictionary().find("CFBundleIdentifier");
     if (id && id->isString() && !id->asString()->empty())
         return *id->asString();
     return std::nullopt;
 }
 
 std::optional<std::string> Bundle::executablePath() const {
-    const Value* name = mInfo.find("CFBundleExecutable");
+    const Value* name = infoDictionary().find("CFBundleExecutable");
     if (!name || !name->isString() || name->asString()->empty() ||
         name->asString()->find('/') != std::string::npos)
         return std::nullopt;
@@ -102,7 +107,8 @@ std::vector<std::string> Bundle::preferredLocalizations() const {
             break;
         }
     }
-    if (const Value* region = mInfo.find("CFBundleDevelopmentRegion"); region && region->isString())
+    if (const Value* region = infoDictionary().find("CFBundleDevelopmentRegion");
+        region && region->isString())
         addLanguage(out, *region->asString());
     addLanguage(out, "en");
     addLanguage(out, "Base");
@@ -124,13 +130,13 @@ std::optional<std::string> Bundle::pathForResource(const std::string& file) cons
     return std::nullopt;
 }
 
-std::optional<Value> Bundle::loadStrings(const std::string& table) const {
+std::shared_ptr<const Value> Bundle::loadStrings(const std::string& table) const {
     const auto path = pathForResource(table + ".strings");
     if (!path)
-        return std::nullopt;
-    auto strings = plist::readFile(*path);
+        return nullptr;
+    auto strings = plist::readKeptFile(*path);
     if (!strings || !strings->isDictionary())
-        return std::nullopt;
+        return nullptr;
     return strings;
 }
 

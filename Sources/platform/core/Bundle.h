@@ -2,6 +2,7 @@
 
 #include "platform/core/Value.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +11,9 @@ namespace perch {
 
 // A bundle folder laid out as NAME.app/Contents/{Info.plist, MacOS/, Resources/}, with localized
 // resources in Contents/Resources/<language>.lproj/. Information and string tables are property
-// lists (XML or binary). A Bundle is a snapshot: it reads its tables when it is made.
+// lists (XML or binary). A Bundle is a snapshot: it reads its tables when it is made. Its files
+// are read through the process's kept property lists (KeptPropertyLists.h): a file unchanged
+// since it was last read is not parsed again, a changed one always is.
 class Bundle {
 public:
     // The bundle at path; nullopt when no folder is there. A folder without Info.plist is still
@@ -22,7 +25,7 @@ public:
     static const Bundle* main();
 
     const std::string& bundlePath() const { return mPath; }
-    const Value& infoDictionary() const { return mInfo; }
+    const Value& infoDictionary() const;
     // The value under key, the localized one (InfoPlist.strings) first; nullptr when absent.
     const Value* objectForInfoDictionaryKey(const std::string& key) const;
     std::optional<std::string> bundleIdentifier() const;
@@ -42,11 +45,12 @@ public:
 
 private:
     explicit Bundle(std::string path);
-    std::optional<Value> loadStrings(const std::string& table) const;
+    // The string table, a dictionary; nullptr when there is none.
+    std::shared_ptr<const Value> loadStrings(const std::string& table) const;
 
     std::string mPath;
-    Value mInfo;
-    Value mLocalizedInfo;
+    std::shared_ptr<const Value> mInfo;          // a dictionary, or nullptr
+    std::shared_ptr<const Value> mLocalizedInfo; // a dictionary, or nullptr
 };
 
 } // namespace perch

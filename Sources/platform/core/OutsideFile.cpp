@@ -69,10 +69,18 @@ constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 } // namespace
 
+int openOutsideFile(const std::string& path) {
+    return path.empty() ? -1 : open(path.c_str(), kOpenFlags);
+}
+
 std::optional<std::string> readOutsideFile(const std::string& path, std::size_t maxBytes) {
     if (path.empty())
         return std::nullopt;
     return readAndClose(open(path.c_str(), kOpenFlags), maxBytes);
+}
+
+std::optional<std::string> readOutsideFile(int fd, std::size_t maxBytes) {
+    return fd < 0 ? std::nullopt : readOpenFile(fd, maxBytes);
 }
 
 std::optional<std::string> readOutsideFileHead(const std::string& path, std::size_t maxBytes) {

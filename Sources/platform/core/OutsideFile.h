@@ -16,6 +16,13 @@ std::optional<std::string> readOutsideFile(const std::string& path, std::size_t 
 // between listing it and reading one of its files.
 std::optional<std::string> readOutsideFileAt(int dirFd, const char* name, std::size_t maxBytes);
 
+// Opens such a file for reading as readOutsideFile does (without blocking, without taking a
+// terminal, closed in programs started later): the descriptor, or -1. For a caller that looks at
+// the open file (fstat) before it reads it with readOutsideFile(fd, ...).
+int openOutsideFile(const std::string& path);
+// The contents of a file opened with openOutsideFile (fd stays open), on the same terms.
+std::optional<std::string> readOutsideFile(int fd, std::size_t maxBytes);
+
 // The first bytes of such a file, at most maxBytes of them however long the file is: enough to
 // tell its type. nullopt when the path is empty, names anything but a regular file or cannot be
 // read.

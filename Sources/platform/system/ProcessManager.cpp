@@ -3,6 +3,7 @@
 #include "platform/core/Bundle.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <unistd.h>
 #include <utility>
@@ -30,23 +32,31 @@ std::optional<pid_t> parsePid(const char* name) {
 }
 
 // The real user of a process, from the "Uid:" line of /proc/PID/status; nullopt when it has
-// ended.
+// ended. Read with one read into a buffer: the start-up reads it for every process there is.
 std::optional<uid_t> realUserId(pid_t pid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
-    FILE* status = std::fopen(path, "re");
-    if (!status)
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    std::optional<uid_t> uid;
-    char line[256];
-    unsigned long value = 0;
-    while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "Uid: %lu", &value) == 1) {
-            uid = static_cast<uid_t>(value);
-            break;
-        }
-    std::fclose(status);
-    return uid;
+    // The "Uid:" line comes within the first few hundred bytes (the name before it is at most 64
+    // escaped bytes).
+    char text[1024];
+    const ssize_t length = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (length <= 0)
+        return std::nullopt;
+    text[length] = '\0';
+    const char* line = std::strstr(text, "\nUid:");
+    if (!line)
+        return std::nullopt;
+    const char* digits = line + 5;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(digits, &end, 10);
+    if (end == digits || errno != 0)
+        return std::nullopt;
+    return static_cast<uid_t>(value);
 }
 
 // The path a program was started from, given its /proc/PID/exe link and what the link reads.

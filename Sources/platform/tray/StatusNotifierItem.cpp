@@ -111,8 +111,15 @@ void StatusNotifierItem::setTitle(const QString& title) {
 }
 
 void StatusNotifierItem::setIcon(const QIcon& icon) {
-    mIconPixmaps = sniIconPixmaps(icon);
+    mIcon = icon;
+    mIconPixmaps.reset();
     emit NewIcon();
+}
+
+SniIconPixmaps StatusNotifierItem::iconPixmap() const {
+    if (!mIconPixmaps)
+        mIconPixmaps = sniIconPixmaps(mIcon);
+    return *mIconPixmaps;
 }
 
 void StatusNotifierItem::setToolTip(const QString& toolTip) {

@@ -14,6 +14,7 @@
 #include <QPoint>
 
 #include <functional>
+#include <optional>
 
 namespace perch::tray {
 
@@ -86,7 +87,8 @@ public:
     int windowId() const { return 0; }
     QString iconThemePath() const { return {}; }
     QString iconName() const { return {}; }
-    SniIconPixmaps iconPixmap() const { return mIconPixmaps; }
+    // Drawn at the first read after setIcon: an item no host reads keeps no picture.
+    SniIconPixmaps iconPixmap() const;
     QString emptyName() const { return {}; }
     SniIconPixmaps noPixmaps() const { return {}; }
     SniToolTip toolTip() const;
@@ -114,7 +116,8 @@ private:
     QString mId;
     QString mTitle;
     QString mToolTip;
-    SniIconPixmaps mIconPixmaps;
+    QIcon mIcon;
+    mutable std::optional<SniIconPixmaps> mIconPixmaps;
     QDBusObjectPath mMenu;
     std::function<void(QPoint)> mOnClick;
 };
