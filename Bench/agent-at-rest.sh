@@ -59,9 +59,16 @@ fi
 runner=$!
 pids="$runner $pids"
 # The agent's own process: the runner itself, or the profiler's child that runs the agent.
+# Given up after 30 s, or once the runner has ended without it (an agent that stood aside).
 pid=""
+waited=0
 while [ -z "$pid" ]; do
+    if [ "$waited" -ge 300 ] || ! kill -0 "$runner" 2>/dev/null; then
+        echo "agent-at-rest: the agent did not start" >&2
+        exit 1
+    fi
     sleep 0.1
+    waited=$((waited + 1))
     pid=$(pgrep -n -f "^$agent" || true)
 done
 

@@ -44,7 +44,8 @@ private:
         test::unplugScanner(); // no press, so no launch of the main application
         const QString agentApp = mTree.makeStandardLayout();
         bench::letFilesSettle();
-        mReady = test::startAgentProcess(mProcess, agentApp) && test::waitFor(test::agentOwnsItsName);
+        mReady =
+            test::startAgentProcess(mProcess, agentApp) && test::waitFor(test::agentOwnsItsName);
     }
 
     test::BundleTree mTree;

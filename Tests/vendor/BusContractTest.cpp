@@ -6,6 +6,7 @@
 #include "AgentProcess.h"
 #include "BundleTree.h"
 #include "ChildProcess.h"
+#include "RunIdentifiers.h"
 #include "TestSupport.h"
 
 #include <QDBusConnection>
@@ -143,7 +144,7 @@ TEST_F(BusContract, TheAgentServesTheTrayItemItsMenuTheEventsAndTheDiagnostics) 
         ownerOf(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(program.processId()));
     ASSERT_FALSE(connection.isEmpty())
         << "the agent is " << (program.state() == QProcess::Running ? "running" : "gone");
-    EXPECT_EQ(ownerOf(QStringLiteral("org.perch.PerchAgent")), connection);
+    EXPECT_EQ(ownerOf(perch::test::agentIdentifier()), connection);
     // The diagnostics are served last, once the agent has started.
     ASSERT_TRUE(perch::test::waitFor(
         [&] {

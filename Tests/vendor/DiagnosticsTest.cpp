@@ -117,7 +117,7 @@ TEST_F(DiagnosticsTest, StockClientsReadTheStatus) {
     perch::test::setScanner(0, 0);
     const QString agentPath = tree.makeStandardLayout();
     startAgent(agentPath);
-    const QString id = "org.perch.PerchAgent";
+    const QString id = perch::test::agentIdentifier();
     struct Client {
         QString program;
         QStringList arguments;
