@@ -29,13 +29,8 @@ PreferencesWatcher::PreferencesWatcher(std::function<QString()> path, QObject* p
 
 void PreferencesWatcher::noteRead() { mRead = identityOf(mPath()); }
 
-std::optional<PreferencesWatcher::Identity> PreferencesWatcher::identityOf(const QString& path) {
-    struct stat info {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    return Identity{info.st_dev, info.st_ino, static_cast<long long>(info.st_size),
-                    static_cast<long long>(info.st_ctim.tv_sec) * 1000000000LL +
-                        info.st_ctim.tv_nsec};
+std::optional<FileIdentity> PreferencesWatcher::identityOf(const QString& path) {
+    return fileIdentity(QFile::encodeName(path).toStdString());
 }
 
 void PreferencesWatcher::watch() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/FileIdentity.h"
+
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
@@ -26,15 +28,8 @@ public:
     void noteRead();
 
 private:
-    // What tells one state of the file from another; nullopt when there is none.
-    struct Identity {
-        unsigned long long device = 0;
-        unsigned long long inode = 0;
-        long long size = 0;
-        long long changedNs = 0;
-        bool operator==(const Identity&) const = default;
-    };
-    static std::optional<Identity> identityOf(const QString& path);
+    // The file's identity now; nullopt when there is none.
+    static std::optional<FileIdentity> identityOf(const QString& path);
 
     void watch();
     void settle();
@@ -43,7 +38,7 @@ private:
     std::function<bool()> mOnChange;
     QFileSystemWatcher mWatcher;
     QTimer mQuiet;
-    std::optional<Identity> mRead;
+    std::optional<FileIdentity> mRead;
 };
 
 } // namespace perch::menu

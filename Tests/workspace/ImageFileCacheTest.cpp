@@ -83,12 +83,17 @@ TEST_F(ImageFileCacheTest, AJpegLargerThanTheLimitIsDecodedAtAFraction) {
     EXPECT_TRUE(perch::readImageFileFitted(png, kFit, budget).image.isNull());
 }
 
-TEST_F(ImageFileCacheTest, AnImageIsReusedWhileItsFileIsUnchanged) {
+TEST_F(ImageFileCacheTest, AnImageIsReusedWhileItsFileIsUnchangedAndReadAgainOnceItChanges) {
     ImageFileCache cache;
     const QString path = writePng(QStringLiteral("job.png"), Qt::red, {64, 64});
     ASSERT_EQ(centre(cache.image(path, kFit)), QColor(Qt::red));
 
-    // Other content of the same size with the old modification time: taken as unchanged.
+    // Read again unchanged: nothing decoded.
+    cache.startRound();
+    EXPECT_EQ(centre(cache.image(path, kFit)), QColor(Qt::red));
+    EXPECT_EQ(cache.pixelsLeft(), ImageFileCache::kRoundPixelBudget);
+
+    // Other content of the same size, its modification time put back: the change time tells.
     struct stat before {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
     const QString blue = writePng(QStringLiteral("blue.png"), Qt::blue, {64, 64});
@@ -101,13 +106,6 @@ TEST_F(ImageFileCacheTest, AnImageIsReusedWhileItsFileIsUnchanged) {
     file.close();
     const timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-    cache.startRound();
-    EXPECT_EQ(centre(cache.image(path, kFit)), QColor(Qt::red));
-    EXPECT_EQ(cache.pixelsLeft(), ImageFileCache::kRoundPixelBudget); // nothing decoded
-
-    // A new modification time: decoded again.
-    const timespec later[2] = {before.st_atim, {before.st_mtim.tv_sec + 1, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), later, 0), 0);
     EXPECT_EQ(centre(cache.image(path, kFit)), QColor(Qt::blue));
 
     // Replaced by another file under the same name (another inode): decoded again.

@@ -8,12 +8,6 @@
 
 namespace perch::plist {
 
-bool KeptPropertyLists::Identity::operator==(const Identity& other) const {
-    return device == other.device && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
-           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-}
-
 KeptPropertyLists::KeptPropertyLists(std::function<std::time_t()> now)
     : mNow(now ? std::move(now) : [] { return std::time(nullptr); }) {}
 
@@ -39,8 +33,7 @@ std::shared_ptr<const Value> KeptPropertyLists::read(const std::string& path) {
     }
     // The identity of the file as opened, taken before it is read: a write that comes during the
     // read changes it again, so what was read is not taken for the newer file.
-    const Identity identity{status.st_dev, status.st_ino, status.st_size, status.st_mtim,
-                            status.st_ctim};
+    const FileIdentity identity = fileIdentity(status);
     {
         const std::lock_guard lock(mMutex);
         if (const auto kept = mFiles.find(path);
@@ -56,9 +49,10 @@ std::shared_ptr<const Value> KeptPropertyLists::read(const std::string& path) {
         if (auto parsed = parse(bytes->data(), bytes->size()))
             value = std::make_shared<const Value>(std::move(*parsed));
 
-    const std::time_t settled = mNow() - kSettleSeconds;
+    const std::int64_t settledNs =
+        static_cast<std::int64_t>(mNow() - kSettleSeconds) * 1'000'000'000;
     const std::lock_guard lock(mMutex);
-    if (identity.changed.tv_sec >= settled || identity.modified.tv_sec >= settled) {
+    if (identity.changedNs >= settledNs || identity.modifiedNs >= settledNs) {
         mFiles.erase(path);
         return value;
     }

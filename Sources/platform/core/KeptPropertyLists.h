@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/FileIdentity.h"
 #include "platform/core/Value.h"
 
 #include <sys/types.h>
@@ -40,16 +41,8 @@ public:
     static KeptPropertyLists& shared();
 
 private:
-    struct Identity {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec modified{};
-        timespec changed{};
-        bool operator==(const Identity& other) const;
-    };
     struct Kept {
-        Identity identity;
+        FileIdentity identity;
         std::shared_ptr<const Value> value; // nullptr: the file holds no property list
     };
 

@@ -19,16 +19,12 @@ ImageFileCache& ImageFileCache::shared() {
 }
 
 QImage ImageFileCache::image(const QString& path, const QSize& fit) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    const std::optional<FileIdentity> stamp = fileIdentity(QFile::encodeName(path).toStdString());
+    if (!stamp || !stamp->regular)
         return {};
-    const FileStamp stamp{
-        static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-        static_cast<std::int64_t>(info.st_size),
-        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
     const Key key{path, fit.width(), fit.height()};
     if (auto found = mEntries.find(key); found != mEntries.end()) {
-        if (found->second.stamp == stamp) {
+        if (found->second.stamp == *stamp) {
             mUse.splice(mUse.begin(), mUse, found->second.use);
             return found->second.image;
         }
@@ -41,7 +37,7 @@ QImage ImageFileCache::image(const QString& path, const QSize& fit) {
         return {};
     // A file that holds no image is remembered too, so that it is not read again unchanged.
     mUse.push_front(key);
-    mEntries.emplace(key, Entry{stamp, read.image, mUse.begin()});
+    mEntries.emplace(key, Entry{*stamp, read.image, mUse.begin()});
     if (mEntries.size() > mCapacity) {
         mEntries.erase(mUse.back());
         mUse.pop_back();

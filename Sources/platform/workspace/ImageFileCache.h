@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/FileIdentity.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -48,15 +50,8 @@ private:
         std::size_t operator()(const Key& key) const noexcept;
     };
     // What identifies a file's content without reading it.
-    struct FileStamp {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::int64_t size = 0;
-        std::int64_t modifiedNs = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
     struct Entry {
-        FileStamp stamp;
+        FileIdentity stamp;
         QImage image;
         std::list<Key>::iterator use;
     };
