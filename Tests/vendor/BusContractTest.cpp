@@ -1,7 +1,7 @@
 // The D-Bus contracts kept in docs/dbus/ against what the built agent and PerchScan serve: each
 // object a program serves, interface by interface and member by member (types, directions,
 // access), at the path its file's root node names; and no object served that no file names.
-#include "Introspection.h"
+#include "InterfaceContract.h"
 
 #include "AgentProcess.h"
 #include "BundleTree.h"

@@ -1,4 +1,4 @@
-#include "Introspection.h"
+#include "InterfaceContract.h"
 
 #include <QXmlStreamReader>
 
