@@ -8,15 +8,16 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 
 BUILD_DEPS := cmake make g++ pkg-config qt6-base-dev libqt6svg6 qt6-qpa-plugins \
-              libplist-dev libglib2.0-dev libsane-dev nlohmann-json3-dev libtiff-dev
+              libplist-dev libglib2.0-dev libsane-dev nlohmann-json3-dev libtiff-dev \
+              libjpeg-dev
 RUN_DEPS   := dbus dbus-bin dbus-daemon libglib2.0-bin qt6-image-formats-plugins
 # What the tests start beyond the run-time packages: busctl (systemd), dpkg-deb, dpkg-shlibdeps,
 # file and lintian for the packages test, the X tools, Python for the example main application,
-# poppler's and ImageMagick's tools that read PerchScan's documents back; Google Benchmark, scanbd,
+# poppler's, qpdf's and ImageMagick's tools that read PerchScan's documents back; Google Benchmark, scanbd,
 # scanimage and img2pdf for the benchmarks, which the tests build and run once each.
 TEST_DEPS  := libgtest-dev libgmock-dev desktop-file-utils xvfb xauth xdotool x11-utils \
               python3-dbus python3-gi libsane1 systemd dpkg-dev file lintian poppler-utils \
-              imagemagick libbenchmark-dev scanbd sane-utils img2pdf
+              imagemagick qpdf libbenchmark-dev scanbd sane-utils img2pdf
 PACKAGE_DEPS := dpkg-dev file lintian
 FUZZ_DEPS  := clang-14 libclang-rt-14-dev
 DESKTOP_DEPS := xvfb xauth xdotool x11-utils imagemagick libglib2.0-bin lxqt-panel openbox \

@@ -1,6 +1,6 @@
 // A job's run over the real libsane: SANE's own test backend (through libsane's dll backend and
 // a private SANE_CONFIG_DIR) and the project's test backend for faults. The documents are read
-// back with poppler's pdfinfo and pdfimages and ImageMagick's identify.
+// back with poppler's pdfinfo and pdfimages, qpdf's structural check and ImageMagick's identify.
 #include "PerchScan/app/JobRun.h"
 #include "SaneTestBackend.h"
 #include "TestSupport.h"
@@ -76,6 +76,18 @@ std::vector<QStringList> pdfImages(const QString& file) {
     return rows;
 }
 
+// What qpdf --check finds wrong in file's structure (its objects, cross-reference table and
+// streams); empty when nothing.
+QString structuralFaults(const QString& file) {
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+    if (!qpdf.waitForFinished(60000))
+        return QStringLiteral("qpdf did not end");
+    if (qpdf.exitStatus() == QProcess::NormalExit && qpdf.exitCode() == 0)
+        return {};
+    return QString::fromUtf8(qpdf.readAllStandardOutput() + qpdf.readAllStandardError());
+}
+
 // Width, height and dots per inch of each image in file, from ImageMagick's identify.
 QStringList identify(const QString& file) {
     QStringList images;
@@ -135,6 +147,7 @@ TEST_F(ScanTest, FeederPagesAllGoIntoOnePdfAtTheirTrueSizeAndResolution) {
     EXPECT_EQ(pdf, folder.filePath(QStringLiteral("Scan 001.pdf")));
     EXPECT_EQ(result.pages, 10); // the test backend's feeder holds 10
     EXPECT_EQ(pdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("10"));
+    EXPECT_EQ(structuralFaults(pdf), QString());
     EXPECT_TRUE(samePageSize(pdfPageSize(pdf), QSizeF(595.3, 841.9))); // A4
     const auto images = pdfImages(pdf);
     ASSERT_EQ(images.size(), 10u);
@@ -154,18 +167,18 @@ TEST_F(ScanTest, ModesAndPaperSizesReachTheDocument) {
         ColourMode mode;
         PageSize size;
         int resolution;
-        const char* type;
+        const char* colour;
         const char* encoding;
         const char* bitsPerComponent;
         QSizeF pageSize;
     } cases[] = {
-        // Qt's PDF writer JPEG-compresses grey pages as colour images; black and white stays one
-        // bit a pixel.
-        {ColourMode::Grey, PageSize::Letter, 150, "image", "jpeg", "8", {612, 792}},
-        {ColourMode::BlackAndWhite, PageSize::A4, 200, "image", "image", "1", {595.3, 841.9}},
+        // Grey pages are grey JPEG; black and white stays one bit a pixel, deflated. The test
+        // backend rounds the area to whole millimetres: Letter is scanned as 216 x 279 mm.
+        {ColourMode::Grey, PageSize::Letter, 150, "gray", "jpeg", "8", {612, 790.6}},
+        {ColourMode::BlackAndWhite, PageSize::A4, 200, "gray", "image", "1", {595.3, 841.9}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.type + std::string(" ") + c.bitsPerComponent);
+        SCOPED_TRACE(c.colour + std::string(" ") + c.bitsPerComponent);
         const JobResult result =
             runJob(job(QStringLiteral("test:0"), Source::Flatbed, c.mode, c.resolution, c.size));
         ASSERT_EQ(result.files.size(), 1) << result.problem.toStdString();
@@ -174,7 +187,8 @@ TEST_F(ScanTest, ModesAndPaperSizesReachTheDocument) {
             << pdfInfo(result.files.first(), QStringLiteral("Page size")).toStdString();
         const auto images = pdfImages(result.files.first());
         ASSERT_EQ(images.size(), 1u);
-        EXPECT_EQ(images[0].at(2), QLatin1String(c.type)) << images[0].join(u' ').toStdString();
+        EXPECT_EQ(structuralFaults(result.files.first()), QString());
+        EXPECT_EQ(images[0].at(5), QLatin1String(c.colour)) << images[0].join(u' ').toStdString();
         EXPECT_EQ(images[0].at(8), QLatin1String(c.encoding));
         EXPECT_EQ(images[0].at(7), QLatin1String(c.bitsPerComponent));
         EXPECT_EQ(images[0].at(12), QString::number(c.resolution));

@@ -1,6 +1,7 @@
 #include "PerchScan/document/Document.h"
 
 #include "PerchScan/document/ImageFilesDocument.h"
+#include "PerchScan/document/JpegEncoder.h"
 #include "PerchScan/document/PdfDocument.h"
 #include "PerchScan/document/TiffDocument.h"
 
@@ -32,7 +33,7 @@ QString Document::newTemporary() {
 std::unique_ptr<Document> makeDocument(Format format, const QString& folder) {
     switch (format) {
     case Format::Pdf:
-        return std::make_unique<PdfDocument>(folder);
+        return std::make_unique<PdfDocument>(folder, kScanJpegQuality);
     case Format::Tiff:
         return std::make_unique<TiffDocument>(folder);
     case Format::Png:

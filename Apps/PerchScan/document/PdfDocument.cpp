@@ -1,29 +1,58 @@
 #include "PerchScan/document/PdfDocument.h"
 
+#include "PerchScan/document/JpegEncoder.h"
+
+#include <QDateTime>
 #include <QDir>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPdfWriter>
+
+#include <cstring>
 
 namespace perchscan::document {
 namespace {
 
-// The writer's own resolution: page positions are given in these units, each image drawn over
-// its physical size whatever its own resolution.
-constexpr int kWriterResolution = 1200;
+// The objects finish() writes, whose numbers pages refer to.
+constexpr int kCatalogObject = 1;
+constexpr int kPagesObject = 2;
 
-QPageSize pageSizeOf(const QImage& page, double dotsPerInch) {
-    const QSizeF points(page.width() * 72.0 / dotsPerInch, page.height() * 72.0 / dotsPerInch);
-    return QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch);
+QByteArray number(double value) { return QByteArray::number(value, 'f', 3); }
+
+// The image dictionary's entries and the encoded pixels of page.
+struct EncodedImage {
+    QByteArray entries;
+    QByteArray data;
+};
+
+// One bit a pixel, rows packed to whole bytes and deflated; a set bit is black when the image's
+// colour table says so (as SANE's lineart does), which /Decode tells the reader.
+EncodedImage oneBitImage(const QImage& page) {
+    const QImage image =
+        page.format() == QImage::Format_Mono ? page : page.convertToFormat(QImage::Format_Mono);
+    const qsizetype rowBytes = (image.width() + 7) / 8;
+    QByteArray rows(rowBytes * image.height(), Qt::Uninitialized);
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(rows.data() + y * rowBytes, image.constScanLine(y),
+                    static_cast<std::size_t>(rowBytes));
+    const bool setBitIsBlack = image.colorCount() == 2 && qGray(image.color(1)) < 128;
+    // qCompress puts the length before the zlib stream; FlateDecode reads the stream alone.
+    return {"/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode" +
+                QByteArray(setBitIsBlack ? " /Decode [1 0]" : ""),
+            qCompress(rows).mid(4)};
+}
+
+EncodedImage encodeImage(const QImage& page, int jpegQuality, QString* error) {
+    if (page.depth() == 1)
+        return oneBitImage(page);
+    const bool grey = page.format() == QImage::Format_Grayscale8 ||
+                      (page.format() != QImage::Format_RGB32 && page.isGrayscale());
+    return {grey ? "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode"
+                 : "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+            encodeJpeg(page, jpegQuality, error)};
 }
 
 } // namespace
 
-PdfDocument::PdfDocument(const QString& folder) { mFolder = folder; }
-
-PdfDocument::~PdfDocument() {
-    if (mPainter.isActive())
-        mPainter.end();
+PdfDocument::PdfDocument(const QString& folder, int jpegQuality) : mJpegQuality(jpegQuality) {
+    mFolder = folder;
 }
 
 bool PdfDocument::failed(const QString& what) {
@@ -31,56 +60,109 @@ bool PdfDocument::failed(const QString& what) {
     return false;
 }
 
+bool PdfDocument::write(const QByteArray& bytes) {
+    if (mFile.write(bytes) != bytes.size())
+        return failed(mFile.errorString());
+    return true;
+}
+
+int PdfDocument::beginObject(int number) {
+    if (number == 0) {
+        mOffsets.push_back(0);
+        number = static_cast<int>(mOffsets.size());
+    }
+    mOffsets[static_cast<std::size_t>(number - 1)] = mFile.pos();
+    return write(QByteArray::number(number) + " 0 obj\n") ? number : 0;
+}
+
+bool PdfDocument::writeObject(int number, const QByteArray& body) {
+    return beginObject(number) != 0 && write(body + "\nendobj\n");
+}
+
+bool PdfDocument::writeStream(const QByteArray& dictionary, const QByteArray& data) {
+    return beginObject() != 0 &&
+           write("<< " + dictionary + " /Length " + QByteArray::number(data.size()) +
+                 " >>\nstream\n") &&
+           write(data) && write("\nendstream\nendobj\n");
+}
+
+bool PdfDocument::start() {
+    QDir().mkpath(mFolder);
+    const QString path = newTemporary();
+    if (path.isEmpty())
+        return false;
+    mFile.setFileName(path);
+    if (!mFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return failed(mFile.errorString());
+    mOffsets.assign(2, 0); // the catalog and the page tree come last
+    // A comment of bytes above 127 tells tools the file is binary.
+    return write("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
+}
+
 bool PdfDocument::addPage(const QImage& page, double dotsPerInch) {
     if (dotsPerInch <= 0 || page.isNull())
         return failed(QStringLiteral("the page has no size"));
-    const QPageSize size = pageSizeOf(page, dotsPerInch);
-    if (!mWriter) {
-        QDir().mkpath(mFolder);
-        const QString path = newTemporary();
-        if (path.isEmpty())
-            return false;
-        mFile.setFileName(path);
-        if (!mFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return failed(mFile.errorString());
-        mWriter = std::make_unique<QPdfWriter>(&mFile);
-        mWriter->setCreator(QStringLiteral("PerchScan"));
-        mWriter->setResolution(kWriterResolution);
-        mWriter->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF()));
-        if (!mPainter.begin(mWriter.get()))
-            return failed(QStringLiteral("the PDF writer cannot start"));
-    } else {
-        mWriter->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF()));
-        if (!mWriter->newPage())
-            return failed(QStringLiteral("the PDF writer cannot start a page"));
-    }
-    const double scale = kWriterResolution / dotsPerInch;
-    // Qt's PDF writer keeps a one-bit image as one bit (a stencil painted black) only when its
-    // colour table is black, white; it makes any other image a JPEG.
-    QImage image = page;
-    if (image.format() == QImage::Format_Mono && image.colorCount() == 2 &&
-        image.color(0) == qRgb(255, 255, 255)) {
-        image.invertPixels(); // a set bit becomes white
-        image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-    }
-    mPainter.drawImage(QRectF(0, 0, page.width() * scale, page.height() * scale), image);
-    if (mFile.error() != QFileDevice::NoError)
+    if (!mFile.isOpen() && !start())
+        return false;
+    QString error;
+    const EncodedImage image = encodeImage(page, mJpegQuality, &error);
+    if (image.data.isEmpty())
+        return failed(error);
+    const QByteArray width = number(page.width() * 72.0 / dotsPerInch);
+    const QByteArray height = number(page.height() * 72.0 / dotsPerInch);
+    if (!writeStream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(page.width()) +
+                         " /Height " + QByteArray::number(page.height()) + ' ' + image.entries,
+                     image.data))
+        return false;
+    const int imageObject = static_cast<int>(mOffsets.size());
+    if (!writeStream({}, "q " + width + " 0 0 " + height + " 0 0 cm /Im0 Do Q"))
+        return false;
+    const int pageObject = beginObject();
+    if (pageObject == 0 ||
+        !write("<< /Type /Page /Parent " + QByteArray::number(kPagesObject) +
+               " 0 R /MediaBox [0 0 " + width + ' ' + height + "] /Resources << /XObject << /Im0 " +
+               QByteArray::number(imageObject) + " 0 R >> >> /Contents " +
+               QByteArray::number(imageObject + 1) + " 0 R >>\nendobj\n"))
+        return false;
+    // Each page reaches the disk whole, so that a full disk shows at the page it stops.
+    if (!mFile.flush())
         return failed(mFile.errorString());
+    mPageObjects.push_back(pageObject);
     ++mPages;
     return true;
 }
 
 bool PdfDocument::finish() {
-    if (!mWriter)
+    if (mPageObjects.empty())
         return failed(QStringLiteral("no page was scanned"));
-    mPainter.end();
-    mWriter.reset();
-    const bool written = mFile.error() == QFileDevice::NoError && mFile.flush();
+    QByteArray kids;
+    for (const int page : mPageObjects)
+        kids += QByteArray::number(page) + " 0 R ";
+    const QByteArray created =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+    bool written =
+        writeObject(kPagesObject, "<< /Type /Pages /Kids [" + kids.trimmed() + "] /Count " +
+                                      QByteArray::number(mPages) + " >>") &&
+        writeObject(kCatalogObject, "<< /Type /Catalog /Pages 2 0 R >>");
+    const int info = written ? beginObject() : 0;
+    written = info != 0 &&
+              write("<< /Producer (PerchScan) /CreationDate (D:" + created + "Z) >>\nendobj\n");
+    const qint64 table = mFile.pos();
+    QByteArray xref =
+        "xref\n0 " + QByteArray::number(mOffsets.size() + 1) + "\n" + "0000000000 65535 f\r\n";
+    for (const qint64 offset : mOffsets)
+        xref += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n\r\n";
+    written =
+        written &&
+        write(xref + "trailer\n<< /Size " + QByteArray::number(mOffsets.size() + 1) + " /Root " +
+              QByteArray::number(kCatalogObject) + " 0 R /Info " + QByteArray::number(info) +
+              " 0 R >>\nstartxref\n" + QByteArray::number(table) + "\n%%EOF\n");
+    written = written && mFile.flush();
     const QString error = mFile.errorString();
     mFile.close();
     if (!written || mFile.error() != QFileDevice::NoError) {
         discard();
-        return failed(error);
+        return failed(mError.isEmpty() ? error : mError);
     }
     return true;
 }

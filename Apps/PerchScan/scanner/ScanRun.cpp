@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 constexpr auto kBusyWait = 8s;
 constexpr auto kBusyRetry = 250ms;
 
-// Colour pages as 32-bit pixels: the form Qt's PDF writer encodes without another copy.
+// Colour pages as 32-bit pixels: the form the JPEG encoder and Qt's writers read without a copy.
 QImage::Format formatFor(const SANE_Parameters& p) {
     if (p.format == SANE_FRAME_RGB)
         return QImage::Format_RGB32;
