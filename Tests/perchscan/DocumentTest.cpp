@@ -1,11 +1,17 @@
-// Documents written without a scanner: pages the JPEG encoder refuses, read back by qpdf and
-// poppler.
+// Documents written without a scanner: pages the JPEG encoder refuses, pages a full disk cuts short
+// (a file size limit stands in for the disk), read back by qpdf, poppler and ImageMagick.
 #include "PerchScan/document/Document.h"
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace perchscan::document {
 namespace {
@@ -23,6 +29,78 @@ QImage greyPage(int width, int height) {
     QImage page(width, height, QImage::Format_Grayscale8);
     page.fill(200);
     return page;
+}
+
+// A page of noise, which no format compresses much.
+QImage noisePage(int side) {
+    QImage page(side, side, QImage::Format_Grayscale8);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            page.scanLine(y)[x] = static_cast<uchar>(QRandomGenerator::global()->bounded(256));
+    return page;
+}
+
+// Writes past bytes fail with EFBIG in this process while it lives, as on a disk that is full.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &mBefore);
+        rlimit limited = mBefore;
+        limited.rlim_cur = static_cast<rlim_t>(bytes);
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &mBefore); }
+
+private:
+    rlimit mBefore{};
+};
+
+// The third page meets a full disk: it is taken back, the two before it make a whole document,
+// and the error says why.
+TEST(DocumentTest, APageTheDiskCannotHoldLeavesTheDocumentWholeWithThePagesBefore) {
+    const struct {
+        Format format;
+        const char* pageCount;
+    } cases[] = {{Format::Pdf, "qpdf"}, {Format::Tiff, "identify"}, {Format::Png, "files"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pageCount);
+        QTemporaryDir folder;
+        const auto document = makeDocument(c.format, folder.path());
+        ASSERT_TRUE(document->addPage(noisePage(200), 100));
+        ASSERT_TRUE(document->addPage(noisePage(200), 100));
+        const qint64 written = QFileInfo(document->files().last()).size();
+        {
+            // Room for a quarter of the page, which is four times the others.
+            const FileSizeLimit full(written + written / 8);
+            EXPECT_FALSE(document->addPage(noisePage(400), 100));
+        }
+        EXPECT_NE(document->error().indexOf(QStringLiteral("File too large")), -1)
+            << document->error().toStdString();
+        ASSERT_TRUE(document->finish()) << document->error().toStdString();
+        EXPECT_EQ(document->pages(), 2);
+        int status = 0;
+        if (c.format == Format::Pdf) {
+            const QString check = output(
+                QStringLiteral("qpdf"), {QStringLiteral("--check"), document->files()[0]}, &status);
+            EXPECT_EQ(status, 0) << check.toStdString();
+            EXPECT_NE(output(QStringLiteral("pdfinfo"), {document->files()[0]})
+                          .indexOf(QStringLiteral("Pages:           2")),
+                      -1);
+        } else if (c.format == Format::Tiff) {
+            // identify complains on stderr of a directory chain that points past the end.
+            const QString pages =
+                output(QStringLiteral("identify"),
+                       {QStringLiteral("-format"), QStringLiteral("%wx%h\n"), document->files()[0]},
+                       &status);
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(pages, QStringLiteral("200x200\n200x200\n"));
+        } else {
+            ASSERT_EQ(document->files().size(), 2);
+            for (const QString& file : document->files())
+                EXPECT_EQ(QImage(file).size(), QSize(200, 200)) << file.toStdString();
+        }
+    }
 }
 
 // libjpeg takes no side over 65,500 pixels; such a page (a hand scanner's long strip) is refused

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstring>
+
 namespace perchscan::document {
 
 Document::~Document() = default;
@@ -28,6 +31,13 @@ QString Document::newTemporary() {
     }
     mFiles << file.fileName();
     return file.fileName();
+}
+
+QString Document::writeFault(const QFileDevice& file) {
+    for (const int storage : {ENOSPC, EDQUOT, EFBIG, EIO, EROFS})
+        if (errno == storage)
+            return QString::fromLocal8Bit(std::strerror(errno));
+    return file.error() != QFileDevice::NoError ? file.errorString() : QString();
 }
 
 std::unique_ptr<Document> makeDocument(Format format, const QString& folder) {

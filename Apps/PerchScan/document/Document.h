@@ -2,6 +2,7 @@
 
 #include "PerchScan/jobs/Job.h"
 
+#include <QFileDevice>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -18,7 +19,8 @@ public:
     virtual ~Document();
 
     // Writes page, scanned at dotsPerInch, at its true physical size; false when it cannot (see
-    // error()).
+    // error()). A page that cannot be written (a full disk, a file too large) is taken back
+    // whole: the pages before it stay, and finish() completes the document with them.
     virtual bool addPage(const QImage& page, double dotsPerInch) = 0;
     // Completes the files; false when they could not be completed (they are then removed).
     virtual bool finish() = 0;
@@ -37,6 +39,10 @@ public:
 protected:
     // A temporary file in mFolder for the next file of the document.
     QString newTemporary();
+    // Why the storage refused a write to file just now (a full disk, a file too large, an I/O
+    // error: the system's reason, which Qt does not keep for a write cut short); empty when it
+    // did not.
+    static QString writeFault(const QFileDevice& file);
 
     QString mFolder;
     QStringList mFiles;

@@ -1,8 +1,10 @@
 #include "PerchScan/document/ImageFilesDocument.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImageWriter>
 
+#include <cerrno>
 #include <cmath>
 
 namespace perchscan::document {
@@ -26,11 +28,20 @@ bool ImageFilesDocument::addPage(const QImage& page, double dotsPerInch) {
     const int dotsPerMetre = static_cast<int>(std::lround(dotsPerInch / 0.0254));
     stamped.setDotsPerMeterX(dotsPerMetre);
     stamped.setDotsPerMeterY(dotsPerMetre);
-    QImageWriter writer(path, mFormat == Format::Jpeg ? "jpeg" : "png");
+    // The file is this document's own, unbuffered, so that a write that fails (a full disk) shows
+    // as a failure of this page rather than at a close nobody checks.
+    QFile file(path);
+    QImageWriter writer(&file, mFormat == Format::Jpeg ? "jpeg" : "png");
     if (mFormat == Format::Jpeg)
         writer.setQuality(90);
-    if (!writer.write(stamped)) {
-        mError = writer.errorString();
+    errno = 0;
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                         writer.write(stamped) && file.error() == QFileDevice::NoError;
+    if (!written) {
+        const QString fault = writeFault(file);
+        mError = fault.isEmpty() ? writer.errorString() : fault;
+        file.close();
+        QFile::remove(mFiles.takeLast()); // the pages before it stay whole
         return false;
     }
     ++mPages;

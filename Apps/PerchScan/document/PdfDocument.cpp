@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 
+#include <cerrno>
 #include <cstring>
 
 namespace perchscan::document {
@@ -61,8 +62,11 @@ bool PdfDocument::failed(const QString& what) {
 }
 
 bool PdfDocument::write(const QByteArray& bytes) {
-    if (mFile.write(bytes) != bytes.size())
-        return failed(mFile.errorString());
+    errno = 0;
+    if (mFile.write(bytes) != bytes.size()) {
+        const QString fault = writeFault(mFile);
+        return failed(fault.isEmpty() ? QStringLiteral("the file cannot be written") : fault);
+    }
     return true;
 }
 
@@ -92,7 +96,8 @@ bool PdfDocument::start() {
     if (path.isEmpty())
         return false;
     mFile.setFileName(path);
-    if (!mFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Unbuffered: a write that fails fails at once, at the page it belongs to.
+    if (!mFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return failed(mFile.errorString());
     mOffsets.assign(2, 0); // the catalog and the page tree come last
     // A comment of bytes above 127 tells tools the file is binary.
@@ -102,8 +107,23 @@ bool PdfDocument::start() {
 bool PdfDocument::addPage(const QImage& page, double dotsPerInch) {
     if (dotsPerInch <= 0 || page.isNull())
         return failed(QStringLiteral("the page has no size"));
+    if (mBroken)
+        return false;
     if (!mFile.isOpen() && !start())
         return false;
+    const std::size_t objects = mOffsets.size();
+    const qint64 whole = mFile.pos();
+    if (writePage(page, dotsPerInch))
+        return true;
+    // Back to the end of the last whole page, which also gives back the room a full disk needs
+    // for the page tree and the table.
+    mOffsets.resize(objects);
+    mBroken = !mFile.resize(whole) || !mFile.seek(whole);
+    mFile.unsetError();
+    return false;
+}
+
+bool PdfDocument::writePage(const QImage& page, double dotsPerInch) {
     QString error;
     const EncodedImage image = encodeImage(page, mJpegQuality, &error);
     if (image.data.isEmpty())
@@ -124,9 +144,6 @@ bool PdfDocument::addPage(const QImage& page, double dotsPerInch) {
                QByteArray::number(imageObject) + " 0 R >> >> /Contents " +
                QByteArray::number(imageObject + 1) + " 0 R >>\nendobj\n"))
         return false;
-    // Each page reaches the disk whole, so that a full disk shows at the page it stops.
-    if (!mFile.flush())
-        return failed(mFile.errorString());
     mPageObjects.push_back(pageObject);
     ++mPages;
     return true;
@@ -135,6 +152,11 @@ bool PdfDocument::addPage(const QImage& page, double dotsPerInch) {
 bool PdfDocument::finish() {
     if (mPageObjects.empty())
         return failed(QStringLiteral("no page was scanned"));
+    if (mBroken) {
+        mFile.close();
+        discard();
+        return false;
+    }
     QByteArray kids;
     for (const int page : mPageObjects)
         kids += QByteArray::number(page) + " 0 R ";
@@ -157,14 +179,12 @@ bool PdfDocument::finish() {
         write(xref + "trailer\n<< /Size " + QByteArray::number(mOffsets.size() + 1) + " /Root " +
               QByteArray::number(kCatalogObject) + " 0 R /Info " + QByteArray::number(info) +
               " 0 R >>\nstartxref\n" + QByteArray::number(table) + "\n%%EOF\n");
-    written = written && mFile.flush();
-    const QString error = mFile.errorString();
-    mFile.close();
-    if (!written || mFile.error() != QFileDevice::NoError) {
+    mFile.close(); // a write that failed has said why (write())
+    if (written && mFile.error() != QFileDevice::NoError)
+        written = failed(mFile.errorString());
+    if (!written)
         discard();
-        return failed(mError.isEmpty() ? error : mError);
-    }
-    return true;
+    return written;
 }
 
 } // namespace perchscan::document

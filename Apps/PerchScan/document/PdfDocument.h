@@ -24,6 +24,7 @@ public:
 
 private:
     bool start();
+    bool writePage(const QImage& page, double dotsPerInch);
     bool failed(const QString& what);
     bool write(const QByteArray& bytes);
     // Starts object number, or the next new one when 0 ("n 0 obj"), and records where it begins;
@@ -36,6 +37,7 @@ private:
     QFile mFile;
     std::vector<qint64> mOffsets; // of object n at n - 1
     std::vector<int> mPageObjects;
+    bool mBroken = false; // a failed page could not be taken back: the file cannot be completed
 };
 
 } // namespace perchscan::document

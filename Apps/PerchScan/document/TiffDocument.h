@@ -18,7 +18,12 @@ public:
     QString extension() const override { return QStringLiteral("tif"); }
 
 private:
+    bool writePage(const QImage& page, double dotsPerInch);
+    bool takeBackFailedPage();
+
     TIFF* mTiff = nullptr;
+    qint64 mWholeBytes = 0; // the file's length after the last whole page
+    bool mBroken = false;   // a failed page could not be taken back
 };
 
 } // namespace perchscan::document
