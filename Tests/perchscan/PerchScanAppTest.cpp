@@ -2,6 +2,7 @@
 // the agent sends (perchctl send) and scanning from the project's SANE test backend: what it
 // writes, what it tells the desktop's notification server, and what it keeps when a job fails or
 // it is told to quit.
+#include "MailPortal.h"
 #include "NotificationServer.h"
 #include "SaneTestBackend.h"
 
@@ -224,6 +225,33 @@ TEST_F(PerchScanAppTest, MailJobAttachesTheDocumentInTheMailProgram) {
     ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(arguments.readAll()),
               QStringLiteral("--attach\n%1\n").arg(document(2)));
+}
+
+// Where the desktop has a mail portal, the document goes to it as a descriptor, and xdg-email is
+// not run.
+TEST_F(PerchScanAppTest, MailJobGoesThroughTheMailPortalWhereThereIsOne) {
+    perch::test::MailPortal portal;
+    ASSERT_TRUE(portal.start());
+    QTemporaryDir bin;
+    QFile script(bin.filePath(QStringLiteral("xdg-email")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n")
+                     .arg(bin.filePath(QStringLiteral("ran")))
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"),
+                       bin.path() + u':' + environment.value(QStringLiteral("PATH")));
+    start(environment);
+    send({QStringLiteral("thZB"), QStringLiteral("Scan"), QStringLiteral("Parm:long:2")});
+    ASSERT_TRUE(notified(QStringLiteral("Job 2 is done")));
+    ASSERT_EQ(portal.mails().size(), 1u);
+    ASSERT_EQ(portal.mails()[0].size(), 1u);
+    QFile pdf(document(2));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(portal.mails()[0][0], pdf.readAll());
+    EXPECT_FALSE(QFile::exists(bin.filePath(QStringLiteral("ran"))));
 }
 
 TEST_F(PerchScanAppTest, MissingMailProgramIsReportedAndTheDocumentKept) {

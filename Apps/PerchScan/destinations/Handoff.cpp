@@ -4,7 +4,10 @@
 
 #include "PerchScan/destinations/Handoff.h"
 
+#include "PerchScan/destinations/MailPortal.h"
+
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 
 namespace perchscan::destinations {
@@ -35,11 +38,21 @@ void run(const QString& program, const QStringList& arguments, const QString& fa
 } // namespace
 
 void attachToMail(const QStringList& files, QObject* context, HandoffDone done) {
-    QStringList arguments;
-    for (const QString& file : files)
-        arguments << QStringLiteral("--attach") << file;
-    run(QStringLiteral("xdg-email"), arguments, QStringLiteral("no mail program could be opened"),
-        context, std::move(done));
+    QPointer<QObject> guard(context);
+    // Without a portal (or when it fails), xdg-email.
+    composeInMailPortal(files, context, [files, guard, done](bool handed) {
+        if (handed) {
+            done({});
+            return;
+        }
+        if (!guard)
+            return;
+        QStringList arguments;
+        for (const QString& file : files)
+            arguments << QStringLiteral("--attach") << file;
+        run(QStringLiteral("xdg-email"), arguments,
+            QStringLiteral("no mail program could be opened"), guard, done);
+    });
 }
 
 QString openWithDefault(const QString& path) {

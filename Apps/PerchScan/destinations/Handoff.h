@@ -12,7 +12,8 @@ namespace perchscan::destinations {
 
 using HandoffDone = std::function<void(const QString& problem)>;
 
-// Opens a new mail in the user's mail program with files attached (xdg-email --attach).
+// Opens a new mail in the user's mail program with files attached: through the desktop's mail
+// portal where there is one, else xdg-email --attach.
 void attachToMail(const QStringList& files, QObject* context, HandoffDone done);
 
 // Opens path (a file or a folder) with the desktop's default application for its type (GIO);
