@@ -1,5 +1,7 @@
 #include "PerchScan/destinations/MailPortal.h"
 
+#include "PerchScan/destinations/PortalRequest.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -9,17 +11,12 @@
 #include <QDBusUnixFileDescriptor>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace perchscan::destinations {
 namespace {
-
-const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-constexpr int kResponsePatienceMs = 60 * 1000;
 
 // The Request object the portal answers on: its path is made of our unique name and a token we
 // choose, so that we listen before we ask.
@@ -28,39 +25,6 @@ QString requestPath(const QString& token) {
     sender.replace(u'.', u'_');
     return kPortalPath + QStringLiteral("/request/") + sender + u'/' + token;
 }
-
-// Waits for the Response of one request, once.
-class PortalRequest : public QObject {
-    Q_OBJECT
-public:
-    PortalRequest(QString path, std::function<void(bool)> answer, QObject* parent)
-        : QObject(parent), mPath(std::move(path)), mAnswer(std::move(answer)) {
-        QDBusConnection::sessionBus().connect(
-            kPortal, mPath, QStringLiteral("org.freedesktop.portal.Request"),
-            QStringLiteral("Response"), this, SLOT(response(uint, QVariantMap)));
-        QTimer::singleShot(kResponsePatienceMs, this, [this] { end(false); });
-    }
-
-    void end(bool handed) {
-        if (mEnded)
-            return;
-        mEnded = true;
-        QDBusConnection::sessionBus().disconnect(
-            kPortal, mPath, QStringLiteral("org.freedesktop.portal.Request"),
-            QStringLiteral("Response"), this, SLOT(response(uint, QVariantMap)));
-        mAnswer(handed);
-        deleteLater();
-    }
-
-public slots:
-    // 0: done, 1: the user closed it, 2: it failed.
-    void response(uint code, const QVariantMap&) { end(code != 2); }
-
-private:
-    const QString mPath;
-    const std::function<void(bool)> mAnswer;
-    bool mEnded = false;
-};
 
 } // namespace
 
@@ -80,7 +44,7 @@ void composeInMailPortal(const QStringList& files, QObject* context,
     const QString token = QStringLiteral("perchscan%1").arg(QRandomGenerator::global()->generate());
     auto* request = new PortalRequest(requestPath(token), std::move(handed), context);
     QDBusMessage call = QDBusMessage::createMethodCall(
-        kPortal, kPortalPath, QStringLiteral("org.freedesktop.portal.Email"),
+        kPortalService, kPortalPath, QStringLiteral("org.freedesktop.portal.Email"),
         QStringLiteral("ComposeEmail"));
     call << QString() // no parent window
          << QVariantMap{{QStringLiteral("handle_token"), token},
@@ -97,5 +61,3 @@ void composeInMailPortal(const QStringList& files, QObject* context,
 }
 
 } // namespace perchscan::destinations
-
-#include "MailPortal.moc"
