@@ -262,9 +262,9 @@ TEST_F(PerchScanAppTest, QuitDuringAScanKeepsThePagesScannedSoFar) {
     EXPECT_TRUE(log.lines().contains(QStringLiteral("job 1 ended early: cancelled")));
 }
 
-// A backend that never lets go of its page does not keep PerchScan from quitting; nothing is left
-// under a final name.
-TEST_F(PerchScanAppTest, QuitWhileTheBackendHangsStillEndsPerchScan) {
+// A backend that never lets go of its page does not keep PerchScan from quitting: the page before
+// it is kept, and nothing is left under a final name but the document.
+TEST_F(PerchScanAppTest, QuitWhileTheBackendHangsKeepsThePagesAndEndsPerchScan) {
     backend.setDevices("device f\npages 5\nhang-scan 2\n");
     start();
     send({QStringLiteral("thZB"), QStringLiteral("Scan"), QStringLiteral("Parm:long:1")});
@@ -275,8 +275,13 @@ TEST_F(PerchScanAppTest, QuitWhileTheBackendHangsStillEndsPerchScan) {
     EXPECT_EQ(scanApp.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(scanApp.exitCode(), 0);
     EXPECT_TRUE(log.lines().contains(
+        QStringLiteral("job 1 ended early: cancelled: the scanner did not answer")));
+    EXPECT_TRUE(log.lines().contains(
         QStringLiteral("the scanner did not let go; its scan is left unfinished")));
-    EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
+    EXPECT_EQ(document(1), folder.filePath(QStringLiteral("Scan 001.pdf")));
+    EXPECT_EQ(pages(document(1)), QStringLiteral("1"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Scan 001.pdf")});
     backend.setDevices("device f\npages 5\n");
 }
 
