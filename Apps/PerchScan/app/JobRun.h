@@ -51,8 +51,8 @@ public:
     // end without running its static destructors (_exit), which the worker may still use.
     static bool workerLeftBehind();
     void start();
-    // Asks the scan to end; the pages so far are kept, and finished() comes within the grace
-    // period. On the object's thread.
+    // Asks the scan to end; the pages so far are kept, and once started, finished() comes within
+    // the grace period. On the object's thread.
     void cancel();
 
     // What the object and its worker share (JobRun.cpp).
