@@ -27,27 +27,32 @@ int main(int argc, char** argv) {
     const QuitOnSignals quitOnSignals({SIGTERM, SIGINT});
 
     log.append(QStringLiteral("started pid=%1").arg(QCoreApplication::applicationPid()));
-    perch::AppleEventManager* manager = perch::AppleEventManager::shared();
-    std::optional<AgentEvents> agentEvents;
-    if (manager) {
-        if (manager->ownedBusName().isEmpty())
-            std::fprintf(stderr, "PerchScan: cannot own the bus name of its bundle identifier\n");
-        agentEvents.emplace(*manager, log,
-                            AgentEvents::agentIdentifierWithin(perch::Bundle::main()));
-    } else {
-        log.append(QStringLiteral("status query failed: no session bus"));
-    }
-    perchscan::app::PerchScanApp scanApp(log, agentEvents ? &*agentEvents : nullptr,
-                                         perch::Bundle::main());
-    std::optional<MainAppEvents> mainAppEvents;
-    if (manager)
-        mainAppEvents.emplace(*manager, log, scanApp);
-    // Once started, it asks the agent why, and acts on the answer.
-    QTimer::singleShot(
-        0, &app, [&] { scanApp.start(agentEvents ? agentEvents->queryStatus() : std::nullopt); });
+    int status = 0;
+    {
+        perch::AppleEventManager* manager = perch::AppleEventManager::shared();
+        std::optional<AgentEvents> agentEvents;
+        if (manager) {
+            if (manager->ownedBusName().isEmpty())
+                std::fprintf(stderr,
+                             "PerchScan: cannot own the bus name of its bundle identifier\n");
+            agentEvents.emplace(*manager, log,
+                                AgentEvents::agentIdentifierWithin(perch::Bundle::main()));
+        } else {
+            log.append(QStringLiteral("status query failed: no session bus"));
+        }
+        perchscan::app::PerchScanApp scanApp(log, agentEvents ? &*agentEvents : nullptr,
+                                             perch::Bundle::main());
+        std::optional<MainAppEvents> mainAppEvents;
+        if (manager)
+            mainAppEvents.emplace(*manager, log, scanApp);
+        // Once started, it asks the agent why, and acts on the answer.
+        QTimer::singleShot(0, &app, [&] {
+            scanApp.start(agentEvents ? agentEvents->queryStatus() : std::nullopt);
+        });
 
-    const int status = QApplication::exec();
-    log.append(QStringLiteral("quit"));
+        status = QApplication::exec();
+        log.append(QStringLiteral("quit"));
+    } // a job still running (quit by a signal) is cancelled here, its pages kept
     if (perchscan::app::JobRun::workerLeftBehind()) {
         // A scan held in its backend: leave without running destructors it may still use.
         log.append(QStringLiteral("the scanner did not let go; its scan is left unfinished"), true);

@@ -22,6 +22,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <unistd.h>
 
 namespace perch::test {
@@ -111,6 +113,27 @@ protected:
             if (line.startsWith(QLatin1String("Pages:")))
                 return line.mid(6).trimmed();
         return {};
+    }
+
+    // Starts job 1 on a backend that hangs on page 2, quits PerchScan with quit, and checks that
+    // it ends and keeps page 1.
+    void quitWhileTheBackendHangs(const std::function<void()>& quit) {
+        backend.setDevices("device f\npages 5\nhang-scan 2\n");
+        start();
+        send({QStringLiteral("thZB"), QStringLiteral("Scan"), QStringLiteral("Parm:long:1")});
+        ASSERT_TRUE(
+            waitFor([&] { return backend.log().filter(QStringLiteral("start f")).size() == 2; },
+                    kPatienceMs));
+        quit();
+        ASSERT_TRUE(scanApp.waitForFinished(kPatienceMs));
+        EXPECT_EQ(scanApp.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(scanApp.exitCode(), 0);
+        EXPECT_TRUE(log.lines().contains(
+            QStringLiteral("the scanner did not let go; its scan is left unfinished")));
+        EXPECT_EQ(pages(folder.filePath(QStringLiteral("Scan 001.pdf"))), QStringLiteral("1"));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("Scan 001.pdf")});
+        backend.setDevices("device f\npages 5\n");
     }
 
     NotificationServer server;
@@ -290,22 +313,17 @@ TEST_F(PerchScanAppTest, QuitDuringAScanKeepsThePagesScannedSoFar) {
     EXPECT_TRUE(log.lines().contains(QStringLiteral("job 1 ended early: cancelled")));
 }
 
-// A backend that never lets go of its page does not keep PerchScan from quitting; nothing is left
-// under a final name.
-TEST_F(PerchScanAppTest, QuitWhileTheBackendHangsStillEndsPerchScan) {
-    backend.setDevices("device f\npages 5\nhang-scan 2\n");
-    start();
-    send({QStringLiteral("thZB"), QStringLiteral("Scan"), QStringLiteral("Parm:long:1")});
-    ASSERT_TRUE(waitFor([&] { return backend.log().filter(QStringLiteral("start f")).size() == 2; },
-                        kPatienceMs));
-    send({QStringLiteral("aevt"), QStringLiteral("quit")});
-    ASSERT_TRUE(scanApp.waitForFinished(kPatienceMs));
-    EXPECT_EQ(scanApp.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(scanApp.exitCode(), 0);
+// A backend that never lets go of its page does not keep PerchScan from quitting, told by the
+// agent or by a signal: the page before it is kept, and nothing is left under a final name but the
+// document.
+TEST_F(PerchScanAppTest, QuitWhileTheBackendHangsKeepsThePagesAndEndsPerchScan) {
+    quitWhileTheBackendHangs([&] { send({QStringLiteral("aevt"), QStringLiteral("quit")}); });
     EXPECT_TRUE(log.lines().contains(
-        QStringLiteral("the scanner did not let go; its scan is left unfinished")));
-    EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
-    backend.setDevices("device f\npages 5\n");
+        QStringLiteral("job 1 ended early: cancelled: the scanner did not answer")));
+}
+
+TEST_F(PerchScanAppTest, SignalWhileTheBackendHangsKeepsThePagesAndEndsPerchScan) {
+    quitWhileTheBackendHangs([&] { scanApp.terminate(); });
 }
 
 } // namespace

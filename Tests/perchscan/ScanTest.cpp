@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
@@ -16,7 +17,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <vector>
 
 namespace perchscan::app {
 namespace {
@@ -321,6 +324,46 @@ TEST_F(ScanTest, CancelKeepsThePagesScannedSoFar) {
     ASSERT_EQ(result->files.size(), 1);
     EXPECT_EQ(pdfInfo(result->files.first(), QStringLiteral("Pages")), QStringLiteral("2"));
     EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// A backend that does not hear the cancel and holds its page: the run gives up on it and keeps the
+// pages so far while the backend still hangs. The page it hands over once it lets go is dropped,
+// and the document stays as it was.
+TEST_F(ScanTest, CancelWhileTheBackendHangsKeepsThePagesWithoutWaitingForIt) {
+    backend().setDevices("device f\npages 5\nhang-scan 3\ndeaf-to-cancel\n");
+    JobRun run(job(QStringLiteral("perchtest:f"), Source::Feeder, ColourMode::Grey, 100),
+               std::chrono::milliseconds(500));
+    std::vector<JobResult> results;
+    QObject::connect(&run, &JobRun::finished, [&](const JobResult& r) { results.push_back(r); });
+    int reading = 0;
+    QObject::connect(&run, &JobRun::progress, [&](int page, int) { reading = page; });
+    run.start();
+    ASSERT_TRUE(perch::test::waitFor([&] { return reading == 3; }, 30000));
+    run.cancel();
+    ASSERT_TRUE(perch::test::waitFor([&] { return !results.empty(); }, 30000));
+    const JobResult& result = results.front();
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_THAT(result.problem.toStdString(), HasSubstr("did not answer"));
+    EXPECT_EQ(result.pages, 2);
+    ASSERT_EQ(result.files.size(), 1);
+    EXPECT_EQ(pdfInfo(result.files.first(), QStringLiteral("Pages")), QStringLiteral("2"));
+    EXPECT_TRUE(leftovers().isEmpty());
+    QFile pdf(result.files.first());
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray written = pdf.readAll();
+    pdf.close();
+
+    // The backend lets go: page 3 comes whole and the device is closed, after which the worker
+    // has nothing left to do with the document.
+    const auto closed = [] { return backend().log().filter(QStringLiteral("close f")).size(); };
+    const qsizetype closedBefore = closed();
+    backend().setDevices("device f\npages 5\ndeaf-to-cancel\n");
+    ASSERT_TRUE(perch::test::waitFor([&] { return closed() > closedBefore; }, 30000));
+    EXPECT_FALSE(perch::test::waitFor([&] { return results.size() > 1; }, 1000));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pdf.readAll(), written);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(result.files.first()).fileName()});
 }
 
 } // namespace

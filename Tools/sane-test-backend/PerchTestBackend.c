@@ -21,6 +21,7 @@
  *                             half of it has come
  *   hang-scan [K]             reading a page (page K only, when given) waits as long as this line
  *                             stays
+ *   deaf-to-cancel            sane_cancel is not heard: a page being read still comes whole
  *
  * A string option reads "pressed" or "". A device whose line goes away while it is open answers
  * SANE_STATUS_IO_ERROR from then on, as an unplugged scanner does. The backend appends what
@@ -57,6 +58,7 @@ typedef struct {
     int failPage;
     SANE_Status failStatus;
     int hangScan;
+    int deafToCancel;
 } TestDevice;
 
 typedef struct {
@@ -180,6 +182,8 @@ static void readSetup(TestSetup* setup) {
                                                                      : SANE_STATUS_IO_ERROR;
         } else if (device && strcmp(word, "hang-scan") == 0)
             device->hangScan = first ? atoi(first) : -1;
+        else if (device && strcmp(word, "deaf-to-cancel") == 0)
+            device->deafToCancel = 1;
     }
     fclose(file);
 }
@@ -419,7 +423,11 @@ EXPORT SANE_Status sane_perchtest_read(SANE_Handle handle, SANE_Byte* data, SANE
 
 EXPORT void sane_perchtest_cancel(SANE_Handle handle) {
     TestHandle* opened = handle;
-    opened->cancelled = 1;
+    TestSetup setup;
+    readSetup(&setup);
+    const TestDevice* device = findDevice(&setup, opened->name);
+    if (!device || !device->deafToCancel)
+        opened->cancelled = 1;
 }
 
 EXPORT SANE_Status sane_perchtest_set_io_mode(SANE_Handle handle, SANE_Bool nonBlocking) {

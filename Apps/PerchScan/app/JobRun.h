@@ -4,8 +4,12 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 // One run of a job: on a worker thread, the scan of its pages straight into its document (and
@@ -13,6 +17,12 @@
 // folder, or in the rescue folder when the job's folder cannot be written. Pages scanned before a
 // fault, a cancel or a quit are kept; no file is left under a final name until it is complete.
 // The hand-off to mail or an application comes after, on the main thread (JobHandoff).
+//
+// A scanner's backend may not return once cancelled. When the worker has not ended a grace period
+// after cancel(), the run gives up on it: the pages written so far are completed on the object's
+// thread as for any cancel, and finished() says the scanner did not answer. The document belongs
+// to whichever of the worker and the give-up takes it first; the other leaves it alone, and a page
+// the backend hands over after the give-up is dropped. The worker is left to end by itself.
 namespace perchscan::app {
 
 struct JobResult {
@@ -27,8 +37,13 @@ struct JobResult {
 class JobRun : public QObject {
     Q_OBJECT
 public:
-    explicit JobRun(Job job, QObject* parent = nullptr);
-    // Waits for the worker; a worker held in a backend that does not return is left behind.
+    // How long a cancelled run waits for its worker before it gives up on it.
+    static constexpr std::chrono::milliseconds kCancelGrace{5000};
+
+    explicit JobRun(Job job, std::chrono::milliseconds cancelGrace = kCancelGrace,
+                    QObject* parent = nullptr);
+    // Cancels a run that has not finished and waits out the grace period for its worker; then
+    // keeps its pages as a give-up does, and leaves the worker behind.
     ~JobRun() override;
 
     const Job& job() const { return mJob; }
@@ -36,7 +51,8 @@ public:
     // end without running its static destructors (_exit), which the worker may still use.
     static bool workerLeftBehind();
     void start();
-    // Asks the scan to end; the pages so far are kept. Any thread.
+    // Asks the scan to end; the pages so far are kept, and once started, finished() comes within
+    // the grace period. On the object's thread.
     void cancel();
 
     // What the object and its worker share (JobRun.cpp).
@@ -44,12 +60,24 @@ public:
 
 signals:
     void progress(int page, int percent);
+    // Emitted once a run.
     void finished(const perchscan::app::JobResult& result);
 
 private:
+    void askToEnd();
+    // The result of giving up on the worker; nullopt when the worker has taken the document first
+    // (its result is on its way).
+    std::optional<JobResult> giveUp();
+    void end(const JobResult& result);
+
     const Job mJob;
+    const std::chrono::milliseconds mCancelGrace;
     std::shared_ptr<Shared> mShared;
     std::thread mWorker;
+    std::future<void> mWorkerDone;
+    QTimer mGiveUpTimer;
+    bool mEnded = false;
+    bool mGaveUp = false;
 };
 
 } // namespace perchscan::app

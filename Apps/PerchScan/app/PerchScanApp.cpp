@@ -18,7 +18,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <chrono>
 #include <thread>
 
 namespace perchscan::app {
@@ -27,8 +26,6 @@ namespace {
 // The status reply's launch types (docs/link-protocol.md, section 5).
 constexpr std::int64_t kLaunchForButton = 2;
 constexpr std::int64_t kLaunchForJob = 1;
-// How long a quit waits for a cancelled scan to end.
-constexpr auto kQuitPatience = std::chrono::seconds(5);
 
 JobSettings defaults() {
     return defaultJobSettings(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
@@ -179,10 +176,14 @@ void PerchScanApp::finishJob(const JobResult& result) {
     if (!result.folderProblem.isEmpty() && !result.files.isEmpty())
         mLog.append(QStringLiteral("job %1 rescued: %2").arg(job.number).arg(result.folderProblem),
                     true);
-    if (!result.problem.isEmpty() || result.cancelled)
-        mLog.append(QStringLiteral("job %1 ended early: %2")
-                        .arg(job.number)
-                        .arg(result.cancelled ? QStringLiteral("cancelled") : result.problem),
+    if (result.cancelled)
+        mLog.append(
+            QStringLiteral("job %1 ended early: cancelled%2")
+                .arg(job.number)
+                .arg(result.problem.isEmpty() ? QString() : QStringLiteral(": ") + result.problem),
+            true);
+    else if (!result.problem.isEmpty())
+        mLog.append(QStringLiteral("job %1 ended early: %2").arg(job.number).arg(result.problem),
                     true);
     if (mWaiting.empty()) {
         mProgress->hide();
@@ -202,8 +203,15 @@ void PerchScanApp::handOn(const Job& job, const JobResult& result) {
             ? QString()
             : tr(" The job's folder could not be used: %1.").arg(result.folderProblem);
     if (result.cancelled) {
+        // A cancel can come with a fault of its own: a scanner that did not answer it, or a
+        // document that could not be written.
+        const QString why =
+            result.problem.isEmpty()
+                ? QString()
+                : result.problem.front().toUpper() + result.problem.mid(1) + QStringLiteral(". ");
         report(tr("%1 was cancelled").arg(job.title),
-               (kept.isEmpty() ? tr("Nothing was kept.") : kept) + rescued, result.files.value(0));
+               why + (kept.isEmpty() ? tr("Nothing was kept.") : kept) + rescued,
+               result.files.value(0));
         return;
     }
     if (!result.problem.isEmpty()) {
@@ -259,12 +267,9 @@ void PerchScanApp::quit() {
         QApplication::quit();
         return;
     }
-    mRunning->cancel(); // its pages are kept; PerchScan quits once it has ended,
-    // or after a while when the scanner's backend does not let go.
-    QTimer::singleShot(kQuitPatience, this, [this] {
-        mRunning.reset(); // its worker is left behind when it still does not return
-        QApplication::quit();
-    });
+    // Its pages are kept; PerchScan quits once it has finished, which it does after a grace
+    // period when the scanner's backend does not let go.
+    mRunning->cancel();
 }
 
 void PerchScanApp::quitWhenIdle() {
