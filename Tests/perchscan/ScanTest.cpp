@@ -283,12 +283,33 @@ TEST_F(ScanTest, BusyOrMissingDeviceSaysSoAndLeavesNoFile) {
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-TEST_F(ScanTest, FeederAskedOfADeviceWithoutOneIsRefused) {
-    backend().setDevices("device n\noption scan bool\n");
+TEST_F(ScanTest, FeederOrDuplexAskedOfADeviceWithoutOneIsRefused) {
+    backend().setDevices("device n\noption scan bool\ndevice f\npages 2\n");
+    const struct {
+        const char* device;
+        Source source;
+        const char* says;
+    } cases[] = {{"perchtest:n", Source::Feeder, "no document feeder"},
+                 {"perchtest:f", Source::Duplex, "no duplex feeder"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        const JobResult result =
+            runJob(job(QString::fromLatin1(c.device), c.source, ColourMode::Grey, 100));
+        EXPECT_THAT(result.problem.toStdString(), HasSubstr(c.says));
+        EXPECT_TRUE(result.files.isEmpty());
+        EXPECT_TRUE(leftovers().isEmpty());
+    }
+}
+
+// A duplex feeder gives both sides of each sheet, all in one document.
+TEST_F(ScanTest, DuplexReadsBothSidesOfEverySheet) {
+    backend().setDevices("device d\npages 3\nduplex\n");
     const JobResult result =
-        runJob(job(QStringLiteral("perchtest:n"), Source::Feeder, ColourMode::Grey, 100));
-    EXPECT_THAT(result.problem.toStdString(), HasSubstr("no document feeder"));
-    EXPECT_TRUE(result.files.isEmpty());
+        runJob(job(QStringLiteral("perchtest:d"), Source::Duplex, ColourMode::Grey, 100));
+    EXPECT_TRUE(result.problem.isEmpty()) << result.problem.toStdString();
+    ASSERT_EQ(result.files.size(), 1);
+    EXPECT_EQ(pdfInfo(result.files.first(), QStringLiteral("Pages")), QStringLiteral("6"));
+    EXPECT_EQ(result.pages, 6);
 }
 
 TEST_F(ScanTest, UnwritableFolderSendsThePagesToTheRescueFolder) {

@@ -17,6 +17,8 @@
  *   pages N                   it scans: grey pages of 64 by 64 pixels, one for each
  *                             sane_start from the flatbed, N from its feeder (then
  *                             SANE_STATUS_NO_DOCS); a "source" option (Flatbed, ADF) chooses
+ *   duplex                    its feeder also reads both sides of each of its N sheets, 2N
+ *                             pages, as the source "ADF Duplex"
  *   fail-page K STATUS        reading page K answers STATUS (io-error, jammed, cover-open) once
  *                             half of it has come
  *   hang-scan [K]             reading a page (page K only, when given) waits as long as this line
@@ -59,6 +61,7 @@ typedef struct {
     SANE_Status failStatus;
     int hangScan;
     int deafToCancel;
+    int duplex;
 } TestDevice;
 
 typedef struct {
@@ -82,6 +85,7 @@ typedef struct {
 } TestHandle;
 
 static SANE_String_Const sSources[] = {"Flatbed", "ADF", NULL};
+static SANE_String_Const sDuplexSources[] = {"Flatbed", "ADF", "ADF Duplex", NULL};
 
 static SANE_Device sDevices[kMaxDevices];
 static const SANE_Device* sDeviceList[kMaxDevices + 1];
@@ -184,6 +188,8 @@ static void readSetup(TestSetup* setup) {
             device->hangScan = first ? atoi(first) : -1;
         else if (device && strcmp(word, "deaf-to-cancel") == 0)
             device->deafToCancel = 1;
+        else if (device && strcmp(word, "duplex") == 0)
+            device->duplex = 1;
     }
     fclose(file);
 }
@@ -287,7 +293,7 @@ EXPORT SANE_Status sane_perchtest_open(SANE_String_Const name, SANE_Handle* hand
         source->size = kSourceSize;
         source->cap = SANE_CAP_SOFT_SELECT | SANE_CAP_SOFT_DETECT;
         source->constraint_type = SANE_CONSTRAINT_STRING_LIST;
-        source->constraint.string_list = sSources;
+        source->constraint.string_list = device->duplex ? sDuplexSources : sSources;
         snprintf(opened->source, sizeof opened->source, "%s", "Flatbed");
         opened->scans = 1;
     }
@@ -324,7 +330,8 @@ EXPORT SANE_Status sane_perchtest_control_option(SANE_Handle handle, SANE_Int in
         }
         if (action != SANE_ACTION_SET_VALUE)
             return SANE_STATUS_UNSUPPORTED;
-        for (SANE_String_Const* source = sSources; *source; ++source)
+        for (const SANE_String_Const* source = opened->descriptors[index].constraint.string_list;
+             *source; ++source)
             if (strcmp(value, *source) == 0) {
                 snprintf(opened->source, sizeof opened->source, "%s", *source);
                 return SANE_STATUS_GOOD;
@@ -377,8 +384,9 @@ EXPORT SANE_Status sane_perchtest_start(SANE_Handle handle) {
     const TestDevice* device = findDevice(&setup, opened->name);
     if (!device)
         return SANE_STATUS_IO_ERROR;
-    const int feeder = strcmp(opened->source, "ADF") == 0;
-    if (feeder && opened->page >= device->pages)
+    const int duplex = strcmp(opened->source, "ADF Duplex") == 0;
+    const int feeder = duplex || strcmp(opened->source, "ADF") == 0;
+    if (feeder && opened->page >= (duplex ? 2 : 1) * device->pages)
         return SANE_STATUS_NO_DOCS;
     ++opened->page;
     opened->sent = 0;
