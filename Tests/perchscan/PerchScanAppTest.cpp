@@ -78,6 +78,23 @@ protected:
             log.waitForLine(QStringLiteral("status query failed: status=-600"), kPatienceMs));
     }
 
+    // The environment with an xdg-email first on the PATH that writes its arguments, one a line,
+    // to xdgEmailArguments().
+    QProcessEnvironment withRecordingXdgEmail() {
+        QFile script(bin.filePath(QStringLiteral("xdg-email")));
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n")
+                         .arg(xdgEmailArguments())
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"),
+                           bin.path() + u':' + environment.value(QStringLiteral("PATH")));
+        return environment;
+    }
+    QString xdgEmailArguments() const { return bin.filePath(QStringLiteral("arguments")); }
+
     void send(const QStringList& event) {
         const ProcessRun run =
             perchctlSend(QStringList{QStringLiteral("--no-wait"), mainAppIdentifier()} + event);
@@ -141,6 +158,7 @@ protected:
     BundleTree tree;
     MainAppLog log;
     QTemporaryDir folder;
+    QTemporaryDir bin; // programs that stand in for the desktop's
     QString jobsFile;
     QProcess scanApp;
 };
@@ -230,21 +248,10 @@ TEST_F(PerchScanAppTest, UnknownJobNumberIsReported) {
 }
 
 TEST_F(PerchScanAppTest, MailJobAttachesTheDocumentInTheMailProgram) {
-    QTemporaryDir bin;
-    QFile script(bin.filePath(QStringLiteral("xdg-email")));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n")
-                     .arg(bin.filePath(QStringLiteral("arguments")))
-                     .toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"),
-                       bin.path() + u':' + environment.value(QStringLiteral("PATH")));
-    start(environment);
+    start(withRecordingXdgEmail());
     send({QStringLiteral("thZB"), QStringLiteral("Scan"), QStringLiteral("Parm:long:2")});
     ASSERT_TRUE(notified(QStringLiteral("Job 2 is done")));
-    QFile arguments(bin.filePath(QStringLiteral("arguments")));
+    QFile arguments(xdgEmailArguments());
     ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(arguments.readAll()),
               QStringLiteral("--attach\n%1\n").arg(document(2)));
@@ -255,18 +262,7 @@ TEST_F(PerchScanAppTest, MailJobAttachesTheDocumentInTheMailProgram) {
 TEST_F(PerchScanAppTest, MailJobGoesThroughTheMailPortalWhereThereIsOne) {
     perch::test::MailPortal portal;
     ASSERT_TRUE(portal.start());
-    QTemporaryDir bin;
-    QFile script(bin.filePath(QStringLiteral("xdg-email")));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n")
-                     .arg(bin.filePath(QStringLiteral("ran")))
-                     .toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"),
-                       bin.path() + u':' + environment.value(QStringLiteral("PATH")));
-    start(environment);
+    start(withRecordingXdgEmail());
     send({QStringLiteral("thZB"), QStringLiteral("Scan"), QStringLiteral("Parm:long:2")});
     ASSERT_TRUE(notified(QStringLiteral("Job 2 is done")));
     ASSERT_EQ(portal.mails().size(), 1u);
@@ -274,7 +270,7 @@ TEST_F(PerchScanAppTest, MailJobGoesThroughTheMailPortalWhereThereIsOne) {
     QFile pdf(document(2));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_EQ(portal.mails()[0][0], pdf.readAll());
-    EXPECT_FALSE(QFile::exists(bin.filePath(QStringLiteral("ran"))));
+    EXPECT_FALSE(QFile::exists(xdgEmailArguments())); // xdg-email did not run
 }
 
 TEST_F(PerchScanAppTest, MissingMailProgramIsReportedAndTheDocumentKept) {

@@ -31,6 +31,7 @@
  */
 #include <sane/sane.h>
 
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -81,7 +82,7 @@ typedef struct {
     int page; /* pages started */
     int sent; /* bytes of the page sent */
     int scanning;
-    int cancelled;
+    atomic_int cancelled; /* sane_cancel may come from another thread */
 } TestHandle;
 
 static SANE_String_Const sSources[] = {"Flatbed", "ADF", NULL};
