@@ -1,5 +1,6 @@
 #include "PerchScan/document/ImageFilesDocument.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
@@ -28,18 +29,25 @@ bool ImageFilesDocument::addPage(const QImage& page, double dotsPerInch) {
     const int dotsPerMetre = static_cast<int>(std::lround(dotsPerInch / 0.0254));
     stamped.setDotsPerMeterX(dotsPerMetre);
     stamped.setDotsPerMeterY(dotsPerMetre);
-    // The file is this document's own, unbuffered, so that a write that fails (a full disk) shows
-    // as a failure of this page rather than at a close nobody checks.
-    QFile file(path);
-    QImageWriter writer(&file, mFormat == Format::Jpeg ? "jpeg" : "png");
+    // Encoded in memory first: a file that cannot take it (a full disk) then fails our write, at
+    // this page, rather than the image writer midway (Qt's PNG writer leaks when it fails there).
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, mFormat == Format::Jpeg ? "jpeg" : "png");
     if (mFormat == Format::Jpeg)
         writer.setQuality(90);
+    if (!writer.write(stamped)) {
+        mError = writer.errorString();
+        QFile::remove(mFiles.takeLast());
+        return false;
+    }
+    QFile file(path);
     errno = 0;
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-                         writer.write(stamped) && file.error() == QFileDevice::NoError;
-    if (!written) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(encoded) != encoded.size()) {
         const QString fault = writeFault(file);
-        mError = fault.isEmpty() ? writer.errorString() : fault;
+        mError = fault.isEmpty() ? QStringLiteral("the page cannot be written") : fault;
         file.close();
         QFile::remove(mFiles.takeLast()); // the pages before it stay whole
         return false;
