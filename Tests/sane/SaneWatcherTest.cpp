@@ -124,8 +124,11 @@ protected:
 };
 
 TEST_F(SaneWatcherTest, LooksAtFirstThenReadsTheDeviceAndItsPresses) {
-    backend().setDevices("device a\noption scan bool\n");
+    // The device's opening is held, so that the first reading cannot come after it: the watcher
+    // is still looking, however fast its thread.
+    backend().setDevices("device a\noption scan bool\nhang-open\n");
     EXPECT_EQ(read(), kLooking);
+    backend().setDevices("device a\noption scan bool\n");
     EXPECT_TRUE(readsEventually(kUsable));
     backend().setDevices("device a\noption scan bool\npress scan\n");
     EXPECT_TRUE(readsEventually({0, 1}));
