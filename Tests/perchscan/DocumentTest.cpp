@@ -103,6 +103,37 @@ TEST(DocumentTest, APageTheDiskCannotHoldLeavesTheDocumentWholeWithThePagesBefor
     }
 }
 
+// Grey pixels in the image formats a page may come in: the colour space the PDF declares is the
+// one of the JPEG it holds (readers may trust either); grey and indexed grey pages are grey,
+// 24-bit and 32-bit pages colour.
+TEST(DocumentTest, TheDeclaredColourSpaceIsTheJpegsOwn) {
+    const struct {
+        QImage::Format format;
+        const char* declared;
+        const char* stored;
+    } cases[] = {{QImage::Format_Grayscale8, " gray ", "Gray"},
+                 {QImage::Format_Indexed8, " gray ", "Gray"},
+                 {QImage::Format_RGB888, " rgb ", "sRGB"},
+                 {QImage::Format_RGB32, " rgb ", "sRGB"}};
+    for (const auto& c : cases) {
+        const QImage::Format format = c.format;
+        SCOPED_TRACE(format);
+        QTemporaryDir folder;
+        const auto pdf = makeDocument(Format::Pdf, folder.path());
+        ASSERT_TRUE(pdf->addPage(greyPage(72, 72).convertToFormat(format), 72));
+        ASSERT_TRUE(pdf->finish()) << pdf->error().toStdString();
+        const QString list =
+            output(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf->files()[0]});
+        EXPECT_NE(list.indexOf(QLatin1String(c.declared)), -1) << list.toStdString();
+        const QString stored = folder.filePath(QStringLiteral("stored"));
+        output(QStringLiteral("pdfimages"), {QStringLiteral("-j"), pdf->files()[0], stored});
+        EXPECT_EQ(output(QStringLiteral("identify"),
+                         {QStringLiteral("-format"), QStringLiteral("%[colorspace]"),
+                          stored + QStringLiteral("-000.jpg")}),
+                  QLatin1String(c.stored));
+    }
+}
+
 // libjpeg takes no side over 65,500 pixels; such a page (a hand scanner's long strip) is refused
 // with libjpeg's reason, and the pages before it make a sound PDF.
 TEST(DocumentTest, APageTooLargeForJpegIsRefusedAndThePagesBeforeItKept) {

@@ -81,8 +81,9 @@ QImage encodable(const QImage& page) {
 
 } // namespace
 
-QByteArray encodeJpeg(const QImage& page, int quality, QString* error) {
+QByteArray encodeJpeg(const QImage& page, int quality, bool* grey, QString* error) {
     const QImage image = encodable(page);
+    *grey = image.format() == QImage::Format_Grayscale8;
     if (image.isNull()) {
         *error = QStringLiteral("the page has no pixels");
         return {};

@@ -10,9 +10,10 @@ namespace perchscan::document {
 // takes a few megabytes.
 inline constexpr int kScanJpegQuality = 75;
 
-// page as a baseline JPEG through libjpeg: one grey component for a grey page (Grayscale8, or any
-// page whose colours are all grey), three for colour. An empty array, with the reason in error,
+// page as a baseline JPEG through libjpeg: one grey component for a grey page (Grayscale8, or a
+// page of another format but 32-bit and 24-bit colour whose colours are all grey), three for
+// colour; *grey says which. An empty array, with the reason in error,
 // when it cannot be encoded.
-QByteArray encodeJpeg(const QImage& page, int quality, QString* error);
+QByteArray encodeJpeg(const QImage& page, int quality, bool* grey, QString* error);
 
 } // namespace perchscan::document

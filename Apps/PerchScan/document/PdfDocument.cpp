@@ -43,11 +43,12 @@ EncodedImage oneBitImage(const QImage& page) {
 EncodedImage encodeImage(const QImage& page, int jpegQuality, QString* error) {
     if (page.depth() == 1)
         return oneBitImage(page);
-    const bool grey = page.format() == QImage::Format_Grayscale8 ||
-                      (page.format() != QImage::Format_RGB32 && page.isGrayscale());
+    // The colour space is the one the encoder chose.
+    bool grey = false;
+    QByteArray data = encodeJpeg(page, jpegQuality, &grey, error);
     return {grey ? "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode"
                  : "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
-            encodeJpeg(page, jpegQuality, error)};
+            std::move(data)};
 }
 
 } // namespace
